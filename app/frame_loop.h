@@ -1,0 +1,25 @@
+// The program's life: create the window, run the frame loop with its
+// millisecond clock, tear everything down.
+#ifndef WATCH_APP_FRAME_LOOP_H
+#define WATCH_APP_FRAME_LOOP_H
+
+#include <stdint.h>
+
+#include "platform/win32.h"
+
+// Smoothed milliseconds since the frame loop began: each drawn frame moves it
+// half-way from its previous value toward the true elapsed time. 0 until the
+// first frame. Kept in 64 bits so that it never overflows however long the
+// program runs.
+extern int64_t elapsedMs;
+
+// One step of the running average: (previous + raw) / 2, rounding toward zero.
+int64_t NextElapsedMs(int64_t previous, int64_t raw);
+
+// Creates the window, runs the frame loop until WM_QUIT or Escape, tears the
+// window down. Returns 0 when the window could not be made, otherwise the
+// wParam of the last message retrieved.
+int ProgramMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
+                int showCommand);
+
+#endif

@@ -1,0 +1,28 @@
+// The program's one window, its device context and OpenGL rendering context,
+// the projection that follows its size, and its window procedure.
+#ifndef WATCH_APP_MAIN_WINDOW_H
+#define WATCH_APP_MAIN_WINDOW_H
+
+#include "platform/win32.h"
+
+extern HWND mainWindow;         // 0 until the window is created
+extern HDC deviceContext;       // the window's own device context (CS_OWNDC)
+extern HGLRC renderContext;     // the OpenGL rendering context
+extern HINSTANCE appInstance;   // the executable, set before ProgramMain runs
+extern bool keyDown[256];       // by virtual-key code: true from key-down to key-up
+
+// Registers the class, creates the window, its pixel format and rendering
+// context, shows it, fits the projection and sets up the scene. False after a
+// failure, which has been reported in a message box and cleaned up.
+bool CreateMainWindow(int width, int height, bool fullscreen, int colorBits);
+
+// Releases the context, device context, window and class, in that order;
+// each failure is reported and the teardown goes on.
+void DestroyMainWindow(bool fullscreen);
+
+// Viewport over the whole area and a 45 degree perspective (near 1, far 100).
+void ResizeViewport(int width, int height);
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+#endif

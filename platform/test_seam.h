@@ -1,0 +1,64 @@
+// Hooks into the SDL2-based Win32 layer that let tests drive it without a
+// person: make a platform call fail on purpose, watch and answer message
+// boxes, replace the resource table, fix the local time, and run code after
+// every SwapBuffers. Not part of the Win32 surface; never used by the program.
+//
+// Faults can also be asked for from outside the process, for end-to-end runs:
+//   WIN32_LAYER_FAIL=SetPixelFormat        the first call of SetPixelFormat fails
+//   WIN32_LAYER_FAIL=DestroyWindow:2       the second call fails
+// (several entries may be given, separated by commas).
+#ifndef WATCH_PLATFORM_TEST_SEAM_H
+#define WATCH_PLATFORM_TEST_SEAM_H
+
+#include "platform/win32.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The nth call (counting from 1, from now on) of the named platform function
+// fails in the way that function reports failure (0, FALSE, NULL or
+// DISP_CHANGE_FAILED), without any other effect.
+void PlatformFailCall(const char* functionName, int nthCall);
+// Forgets every pending fault.
+void PlatformClearFaults(void);
+// How often the named function has been called since the layer started (or
+// since the last PlatformResetCallCounts).
+int PlatformCallCount(const char* functionName);
+void PlatformResetCallCounts(void);
+
+// When set, MessageBoxA calls the hook instead of showing a box and returns
+// what the hook returns. NULL restores real boxes.
+typedef int (*PlatformMessageBoxHook)(HWND owner, const char* text, const char* caption,
+                                      UINT type);
+void PlatformSetMessageBoxHook(PlatformMessageBoxHook hook);
+
+// The resources FindResourceA serves: name and type are compared without
+// regard to case; data is the resource's bytes.
+typedef struct PlatformResource {
+    const char* name;
+    const char* type;
+    const unsigned char* data;
+    unsigned long size;
+} PlatformResource;
+// The table the build embeds into the program (generated from the .rc file).
+extern const PlatformResource platformResourceTable[];
+extern const int platformResourceCount;
+// Replaces the table for the rest of the run; NULL restores the embedded one.
+void PlatformSetResourceTable(const PlatformResource* table, int count);
+
+// When non-NULL, GetLocalTime returns this time instead of the wall clock.
+void PlatformSetLocalTime(const SYSTEMTIME* fixedTime);
+// When set, GetTickCount returns the real count plus this offset (wraps).
+void PlatformSetTickCountOffset(DWORD offset);
+
+// When set, called at the end of every successful SwapBuffers with the number
+// of swaps so far (1 for the first).
+typedef void (*PlatformSwapHook)(int swapCount);
+void PlatformSetSwapHook(PlatformSwapHook hook);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // WATCH_PLATFORM_TEST_SEAM_H

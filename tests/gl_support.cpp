@@ -1,0 +1,114 @@
+// GL test helpers: one hidden window and context per test process.
+#include "tests/gl_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool contextReady = false;
+
+}  // namespace
+
+bool OpenGlTestContext(int width, int height) {
+    if (contextReady) {
+        return true;
+    }
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = TestWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = "GlTest";
+    if (RegisterClassA(&windowClass) == 0) {
+        ADD_FAILURE() << "RegisterClassA failed";
+        return false;
+    }
+    HWND window = CreateWindowExA(0, "GlTest", "GL test", WS_POPUP, 0, 0, width, height,
+                                  nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) {
+        ADD_FAILURE() << "CreateWindowExA failed: is there an X display (DISPLAY="
+                      << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset") << ")?";
+        return false;
+    }
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof(request);
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 32;
+    request.cDepthBits = 16;
+    request.iLayerType = PFD_MAIN_PLANE;
+    int format = ChoosePixelFormat(dc, &request);
+    if (format == 0 || !SetPixelFormat(dc, format, &request)) {
+        ADD_FAILURE() << "no suitable pixel format";
+        return false;
+    }
+    HGLRC context = wglCreateContext(dc);
+    if (context == nullptr || !wglMakeCurrent(dc, context)) {
+        ADD_FAILURE() << "no OpenGL context";
+        return false;
+    }
+    glViewport(0, 0, width, height);
+    contextReady = true;
+    return true;
+}
+
+std::array<float, 16> ReadMatrix(GLenum which) {
+    std::array<float, 16> matrix{};
+    glGetFloatv(which, matrix.data());
+    return matrix;
+}
+
+std::array<float, 16> MultiplyMatrices(const std::array<float, 16>& a,
+                                       const std::array<float, 16>& b) {
+    std::array<float, 16> product{};
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) {
+                sum += a[k * 4 + row] * b[column * 4 + k];
+            }
+            product[column * 4 + row] = sum;
+        }
+    }
+    return product;
+}
+
+std::vector<FeedbackPrimitive> CaptureFeedback(void (*draw)()) {
+    std::vector<GLfloat> buffer(1 << 22);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    GLint used = glRenderMode(GL_RENDER);
+    std::vector<FeedbackPrimitive> primitives;
+    if (used < 0) {
+        ADD_FAILURE() << "feedback buffer overflowed";
+        return primitives;
+    }
+    for (GLint i = 0; i < used;) {
+        GLenum token = static_cast<GLenum>(buffer[i++]);
+        FeedbackPrimitive primitive{token, {}};
+        int count = 0;
+        if (token == GL_POLYGON_TOKEN) {
+            count = static_cast<int>(buffer[i++]);
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            count = 2;
+        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN ||
+                   token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
+            count = 1;
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            ++i;
+            continue;
+        }
+        for (int k = 0; k < count; ++k, i += 3) {
+            primitive.points.push_back({buffer[i], buffer[i + 1], buffer[i + 2]});
+        }
+        primitives.push_back(primitive);
+    }
+    return primitives;
+}

@@ -1,0 +1,33 @@
+// Helpers for tests that need a real OpenGL context: a hidden window of the
+// Win32 layer with the program's pixel format, and read-backs through GL.
+#ifndef WATCH_TESTS_GL_SUPPORT_H
+#define WATCH_TESTS_GL_SUPPORT_H
+
+#include <array>
+#include <vector>
+
+#include "platform/win32.h"
+
+// Makes a hidden width x height window with a double-buffered RGBA context
+// (32 colour bits, 16 depth bits) current on this thread, once per process.
+// Fails the calling test (and returns false) when no display or context can
+// be had: a test that needs GL never passes by skipping.
+bool OpenGlTestContext(int width = 256, int height = 256);
+
+// The current 4x4 matrix of GL_MODELVIEW_MATRIX or GL_PROJECTION_MATRIX,
+// column-major as GL returns it.
+std::array<float, 16> ReadMatrix(GLenum which);
+
+// The product a * b of two column-major 4x4 matrices.
+std::array<float, 16> MultiplyMatrices(const std::array<float, 16>& a,
+                                       const std::array<float, 16>& b);
+
+// What GL draws for `draw`, in GL_3D feedback (window coordinates under the
+// current matrices and viewport): one entry per polygon, line or point.
+struct FeedbackPrimitive {
+    GLenum kind;                               // GL_POLYGON_TOKEN, GL_LINE_TOKEN, ...
+    std::vector<std::array<float, 3>> points;  // window x, y and depth
+};
+std::vector<FeedbackPrimitive> CaptureFeedback(void (*draw)());
+
+#endif
