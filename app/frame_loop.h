@@ -16,6 +16,9 @@ extern int64_t elapsedMs;
 // One step of the running average: (previous + raw) / 2, rounding toward zero.
 int64_t NextElapsedMs(int64_t previous, int64_t raw);
 
+// Adds the milliseconds between two GetTickCount readings to a running total.
+int64_t AdvanceRawMs(int64_t rawMs, DWORD previousTick, DWORD tick);
+
 // Creates the window, runs the frame loop until WM_QUIT or Escape, tears the
 // window down. Returns 0 when the window could not be made, otherwise the
 // wParam of the last message retrieved.

@@ -1,0 +1,194 @@
+// The program's one window: its class, device context, pixel format and
+// OpenGL rendering context, their release, the projection that follows the
+// window's size, and the window procedure (its mouse branch lives in
+// view_control.cpp).
+#include "app/main_window.h"
+
+#include "app/view_control.h"
+#include "scene/scene.h"
+
+HWND mainWindow = nullptr;      // the window; 0 until created
+HDC deviceContext = nullptr;    // the window's own device context
+HGLRC renderContext = nullptr;  // the OpenGL rendering context
+HINSTANCE appInstance = nullptr;  // the executable, whose resources hold the images
+bool keyDown[256] = {};         // by virtual-key code: down since its last key-down
+
+namespace {
+
+const char* const windowClassName = "OpenGL";
+const char* const windowTitle = "Velquist by Orvella";
+
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "pixel format request is 40 bytes");
+static_assert(sizeof(DEVMODEA) == 156, "display mode record is 156 bytes");
+
+// Every window and context failure is shown the same way.
+void ShowError(const char* text) {
+    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+}
+
+// Creation failed after the class was registered: release everything made so
+// far, then tell the user.
+bool FailCreation(bool fullscreen, const char* text) {
+    DestroyMainWindow(fullscreen);
+    ShowError(text);
+    return false;
+}
+
+}  // namespace
+
+bool CreateMainWindow(int width, int height, bool fullscreen, int colorBits) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = windowClassName;
+    if (RegisterClassA(&windowClass) == 0) {
+        ShowError("Failed to register the window class!");
+        return false;
+    }
+
+    if (fullscreen) {
+        DEVMODEA mode = {};
+        mode.dmSize = sizeof(mode);
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        mode.dmBitsPerPel = colorBits;
+        mode.dmPelsWidth = width;
+        mode.dmPelsHeight = height;
+        if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_FAILED) {
+            ShowError("Unable to switch to fullscreen!");
+            fullscreen = false;
+        }
+    }
+
+    DWORD exStyle;
+    DWORD style;
+    if (fullscreen) {
+        exStyle = WS_EX_APPWINDOW;
+        style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+        ShowCursor(FALSE);
+    } else {
+        exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
+        style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    }
+
+    // width and height are the outer size, frame and caption included.
+    mainWindow = CreateWindowExA(exStyle, windowClassName, windowTitle, style, 0, 0, width,
+                                 height, nullptr, nullptr, instance, nullptr);
+    if (mainWindow == nullptr) {
+        return FailCreation(fullscreen, "Unable to create window!");
+    }
+
+    deviceContext = GetDC(mainWindow);
+    if (deviceContext == nullptr) {
+        return FailCreation(fullscreen, "Unable to get a device context!");
+    }
+
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof(request);
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = static_cast<BYTE>(colorBits);
+    request.cDepthBits = 16;
+    request.iLayerType = PFD_MAIN_PLANE;
+    const int format = ChoosePixelFormat(deviceContext, &request);
+    if (format == 0) {
+        return FailCreation(fullscreen, "Unable to find a suitable pixel format");
+    }
+    if (!SetPixelFormat(deviceContext, format, &request)) {
+        return FailCreation(fullscreen, "Unable to set the pixel format");
+    }
+
+    renderContext = wglCreateContext(deviceContext);
+    if (renderContext == nullptr) {
+        return FailCreation(fullscreen, "Unable to create an OpenGL rendering context");
+    }
+    if (!wglMakeCurrent(deviceContext, renderContext)) {
+        return FailCreation(fullscreen, "Unable to activate OpenGL rendering context");
+    }
+
+    ShowWindow(mainWindow, SW_SHOW);
+    SetForegroundWindow(mainWindow);
+    SetFocus(mainWindow);
+    ResizeViewport(width, height);
+    InitScene();
+    return true;
+}
+
+void DestroyMainWindow(bool fullscreen) {
+    if (fullscreen) {
+        ChangeDisplaySettingsA(nullptr, 0);
+        ShowCursor(TRUE);
+    }
+    // The context steps run unguarded: on an early creation failure their
+    // handles were never set, and a failure they report is shown all the same.
+    if (!wglMakeCurrent(deviceContext, nullptr)) {
+        ShowError("Release of DC and RC failed!");
+    }
+    if (!wglDeleteContext(renderContext)) {
+        ShowError("Release of rendering context failed!");
+        renderContext = nullptr;
+    }
+    if (deviceContext != nullptr && ReleaseDC(mainWindow, deviceContext) == 0) {
+        ShowError("Release of device context failed!");
+        deviceContext = nullptr;
+    }
+    if (mainWindow != nullptr && !DestroyWindow(mainWindow)) {
+        ShowError("Unable to destroy window!");
+        mainWindow = nullptr;
+    }
+    if (!UnregisterClassA(windowClassName, appInstance)) {
+        ShowError("Unable to unregister window class!");
+        appInstance = nullptr;
+    }
+}
+
+void ResizeViewport(int width, int height) {
+    if (height == 0) {
+        height = 1;
+    }
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<GLdouble>(width) / static_cast<GLdouble>(height), 1.0,
+                   100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            return 0;
+        case WM_CLOSE:
+            // The window stays until the frame loop has ended and torn it down.
+            PostQuitMessage(0);
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam < sizeof(keyDown)) {
+                keyDown[wParam] = true;
+            }
+            return 0;
+        case WM_KEYUP:
+            if (wParam < sizeof(keyDown)) {
+                keyDown[wParam] = false;
+            }
+            return 0;
+        case WM_SIZE:
+            ResizeViewport(LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_MOUSEMOVE:
+            return HandleMouseMessage(message, wParam, lParam);
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the watch and starts it. With no display, runs it on a virtual one
+# for a few seconds and saves a screenshot.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/common.sh
+
+install_missing_packages "${BUILD_PACKAGES[@]}" x11-utils
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELQUIST_TESTS=OFF -DVELQUIST_BENCH=OFF >/dev/null
+cmake --build build --target velquist -j"$(nproc)"
+
+if display_works; then
+  exec ./build/velquist
+fi
+
+install_missing_packages xvfb xdotool imagemagick
+start_virtual_display
+./build/velquist &
+program=$!
+sleep 4
+import -window root build/screenshot.png
+xdotool key Escape || true
+wait "$program" || true
+echo "No display here: the watch ran on a virtual display; screenshot saved to $(pwd)/build/screenshot.png"

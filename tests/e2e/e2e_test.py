@@ -1,0 +1,379 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the watch program on its own X server.
+
+Starts Xvfb, runs the real program (the Linux binary, or the Windows .exe under
+Wine with --wine), drives it with real input through xdotool and judges real
+screenshots. Prints one line per check and a closing 'N passed, N failed' line;
+exits non-zero when a check fails.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+TITLE = "Velquist by Orvella"
+CLEAR_COLOUR = (51, 51, 102)  # glClearColor(0.2, 0.2, 0.4)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# ---------------------------------------------------------------- X server
+
+def start_xvfb():
+    for number in range(140, 240):
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24",
+                                   "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        display = f":{number}"
+        for _ in range(100):
+            if server.poll() is not None:
+                break
+            if subprocess.run(["xdpyinfo"], env=dict(os.environ, DISPLAY=display),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                return server, display
+            time.sleep(0.1)
+        server.kill()
+    raise SystemExit("error: could not start Xvfb")
+
+
+def x(*args, timeout=20):
+    """Runs an X client on the test display; returns its standard output."""
+    result = subprocess.run(list(args), env=ENV, capture_output=True, text=True, timeout=timeout)
+    if result.returncode != 0:
+        raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
+    return result.stdout
+
+
+def screenshot(path=None):
+    """The whole screen as (width, height, bytes of RGB)."""
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=ENV,
+                          capture_output=True, timeout=30).stdout
+    # P6 header: magic, width, height, maximum, then one whitespace byte.
+    fields = []
+    position = 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        start = position
+        while not data[position:position + 1].isspace():
+            position += 1
+        fields.append(data[start:position])
+    pixels = data[position + 1:]
+    width, height = int(fields[1]), int(fields[2])
+    if path:
+        subprocess.run(["convert", "ppm:-", path], input=data, check=True)
+    return width, height, pixels
+
+
+def pixel(shot, px, py):
+    width, _, pixels = shot
+    offset = (py * width + px) * 3
+    return tuple(pixels[offset:offset + 3])
+
+
+def region_stats(shot, box, colour=CLEAR_COLOUR, tolerance=6):
+    """Fraction of pixels in box (x0, y0, x1, y1) within tolerance of colour."""
+    x0, y0, x1, y1 = box
+    matching = total = 0
+    for py in range(y0, y1, 2):
+        for px in range(x0, x1, 2):
+            p = pixel(shot, px, py)
+            total += 1
+            if all(abs(p[i] - colour[i]) <= tolerance for i in range(3)):
+                matching += 1
+    return matching / max(total, 1)
+
+
+def difference(shot_a, shot_b, box, threshold=24):
+    """Fraction of pixels in box that differ by more than threshold in a channel."""
+    x0, y0, x1, y1 = box
+    changed = total = 0
+    for py in range(y0, y1, 2):
+        for px in range(x0, x1, 2):
+            a, b = pixel(shot_a, px, py), pixel(shot_b, px, py)
+            total += 1
+            if max(abs(a[i] - b[i]) for i in range(3)) > threshold:
+                changed += 1
+    return changed / max(total, 1)
+
+
+# ---------------------------------------------------------------- the program
+
+class Program:
+    def __init__(self, extra_env=None):
+        env = dict(ENV)
+        env.update(extra_env or {})
+        command = [ARGS.program] if not ARGS.wine else ["wine64", ARGS.program]
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.window = None
+
+    def wait_window(self, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise Failure(f"program ended early with {self.process.returncode}: "
+                              f"{self.process.stderr.read().strip()}")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+                                   env=ENV, capture_output=True, text=True)
+            if found.returncode == 0 and found.stdout.split():
+                self.window = found.stdout.split()[0]
+                time.sleep(1.0)  # let the first frames reach the screen
+                return self.window
+            time.sleep(0.2)
+        raise Failure("the window did not appear")
+
+    def geometry(self):
+        """Absolute position and size of the drawable client area."""
+        info = x("xwininfo", "-id", self.window)
+        values = {}
+        for line in info.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                values["Width"], values["Height"])
+
+    def client_box(self, inset=0):
+        left, top, width, height = self.geometry()
+        return (left + inset, top + inset, left + width - inset, top + height - inset)
+
+    def focus(self):
+        x("xdotool", "windowfocus", "--sync", self.window)
+
+    def key(self, name):
+        self.focus()
+        x("xdotool", "key", "--delay", "60", name)
+        time.sleep(0.4)
+
+    def click(self, cx, cy, button=1):
+        """Presses and releases a button at client coordinates."""
+        x("xdotool", "mousemove", "--window", self.window, str(cx), str(cy))
+        x("xdotool", "click", str(button))
+        time.sleep(0.4)
+
+    def drag(self, start, end, button=1, steps=10):
+        x("xdotool", "mousemove", "--window", self.window, str(start[0]), str(start[1]))
+        x("xdotool", "mousedown", str(button))
+        for step in range(1, steps + 1):
+            px = start[0] + (end[0] - start[0]) * step // steps
+            py = start[1] + (end[1] - start[1]) * step // steps
+            x("xdotool", "mousemove", "--window", self.window, str(px), str(py))
+            time.sleep(0.03)
+        x("xdotool", "mouseup", str(button))
+        time.sleep(0.5)
+
+    def wait_exit(self, timeout=20):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+
+
+def start_still_program():
+    """The program with its window found, focused and the sway ended."""
+    program = Program()
+    program.wait_window()
+    left, top, width, height = program.geometry()
+    program.click(width - 10, height - 10)  # a press and release ends the sway
+    program.focus()
+    time.sleep(0.5)
+    return program
+
+
+# ---------------------------------------------------------------- checks
+
+def check_window_and_clear_colour():
+    program = Program()
+    try:
+        program.wait_window()
+        name = x("xdotool", "getwindowname", program.window).strip()
+        check(name == TITLE, f"title is {name!r}")
+        wm_class = x("xprop", "-id", program.window, "WM_CLASS")
+        check('"OpenGL"' in wm_class, f"WM_CLASS is {wm_class.strip()!r}")
+        left, top, width, height = program.geometry()
+        check(700 <= width <= 800 and 500 <= height <= 600,
+              f"client area is {width}x{height}, expected inside an 800x600 outer window")
+        shot = screenshot(os.path.join(ARGS.work, "start.png"))
+        corner = pixel(shot, left + 5, top + 5)
+        check(all(abs(corner[i] - CLEAR_COLOUR[i]) <= 2 for i in range(3)),
+              f"background is {corner}, expected {CLEAR_COLOUR}")
+        centre = region_stats(shot, (left + width // 2 - 60, top + height // 2 - 60,
+                                     left + width // 2 + 60, top + height // 2 + 60))
+        check(centre < 0.2, f"no watch in the middle of the window ({centre:.0%} background)")
+    finally:
+        program.stop()
+
+
+def check_wireframe_key():
+    program = start_still_program()
+    try:
+        box = program.client_box(inset=60)
+        filled = region_stats(screenshot(os.path.join(ARGS.work, "filled.png")), box)
+        program.key("w")
+        outlined = region_stats(screenshot(os.path.join(ARGS.work, "wireframe.png")), box)
+        check(outlined > filled + 0.15,
+              f"W did not switch to outlines (background {filled:.0%} -> {outlined:.0%})")
+        program.key("w")
+        again = region_stats(screenshot(), box)
+        check(abs(again - filled) < 0.05, f"a second W did not fill again ({again:.0%})")
+    finally:
+        program.stop()
+
+
+def check_left_drag_turns_view():
+    program = start_still_program()
+    try:
+        box = program.client_box(inset=20)
+        before = screenshot(os.path.join(ARGS.work, "before_drag.png"))
+        left, top, width, height = program.geometry()
+        program.drag((width // 2, height // 2), (width // 2 + 120, height // 2 + 40))
+        after = screenshot(os.path.join(ARGS.work, "after_drag.png"))
+        changed = difference(before, after, box)
+        check(changed > 0.05, f"a left drag changed only {changed:.1%} of the picture")
+    finally:
+        program.stop()
+
+
+def check_case_key_shows_gear_train():
+    program = start_still_program()
+    try:
+        program.key("f")  # hide the dial too, so that the gear train is in plain view
+        program.key("c")
+        box = program.client_box(inset=60)
+        first = screenshot(os.path.join(ARGS.work, "gear_train.png"))
+        visible = 1 - region_stats(first, box)
+        check(visible > 0.05, f"no gear train with case and dial hidden ({visible:.0%} drawn)")
+        time.sleep(0.7)
+        second = screenshot()
+        turned = difference(first, second, box)
+        check(turned > 0.005, f"the gear train did not turn ({turned:.2%} changed)")
+    finally:
+        program.stop()
+
+
+def check_escape_ends_with_zero():
+    program = start_still_program()
+    try:
+        program.key("Escape")
+        code = program.wait_exit()
+        check(code == 0, f"exit code {code}")
+    finally:
+        program.stop()
+
+
+def check_close_request_ends_with_zero():
+    program = Program()
+    try:
+        program.wait_window()
+        x(ARGS.close_tool, program.window)
+        code = program.wait_exit()
+        check(code == 0, f"exit code {code}")
+    finally:
+        program.stop()
+
+
+def check_no_display():
+    env = {key: value for key, value in ENV.items() if key != "DISPLAY"}
+    command = [ARGS.program] if not ARGS.wine else ["wine64", ARGS.program]
+    result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, f"exit code {result.returncode}")
+    check("Unable to create window!" in result.stderr,
+          f"standard error does not report the failure: {result.stderr.strip()!r}")
+
+
+def check_failure_box_is_shown():
+    """A creation step made to fail shows its boxes on screen; OK answers them."""
+    program = Program({"WIN32_LAYER_FAIL": "SetPixelFormat"})
+    try:
+        seen = []
+        deadline = time.time() + 30
+        while time.time() < deadline and program.process.poll() is None:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Error$"],
+                                   env=ENV, capture_output=True, text=True)
+            boxes = found.stdout.split()
+            if boxes:
+                box = boxes[0]
+                seen.append(box)
+                x("xdotool", "windowfocus", "--sync", box)
+                x("xdotool", "key", "Return")
+                time.sleep(0.5)
+            else:
+                time.sleep(0.2)
+        code = program.wait_exit()
+        check(code == 0, f"exit code {code}")
+        check(len(seen) >= 1, "no message box appeared")
+    finally:
+        program.stop()
+
+
+CHECKS = [
+    check_window_and_clear_colour,
+    check_wireframe_key,
+    check_left_drag_turns_view,
+    check_case_key_shows_gear_train,
+    check_escape_ends_with_zero,
+    check_close_request_ends_with_zero,
+    check_no_display,
+    check_failure_box_is_shown,
+]
+
+
+def main():
+    global ARGS, ENV
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--close-tool", required=True,
+                        help="program that sends WM_DELETE_WINDOW to a window id")
+    parser.add_argument("--wine", action="store_true")
+    parser.add_argument("--only", default="")
+    ARGS = parser.parse_args()
+    os.makedirs(ARGS.work, exist_ok=True)
+    for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "xdpyinfo"):
+        if shutil.which(tool) is None:
+            raise SystemExit(f"error: {tool} is missing")
+    server, display = start_xvfb()
+    ENV = dict(os.environ, DISPLAY=display)
+    if ARGS.wine:
+        ENV.update(WINEPREFIX=os.path.join(ARGS.work, "wineprefix"), WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=")
+    passed = failed = 0
+    try:
+        for test in CHECKS:
+            if ARGS.only and ARGS.only not in test.__name__:
+                continue
+            started = time.time()
+            try:
+                test()
+                passed += 1
+                print(f"PASS {test.__name__} ({time.time() - started:.1f} s)", flush=True)
+            except Failure as failure:
+                failed += 1
+                print(f"FAIL {test.__name__}: {failure}", flush=True)
+    finally:
+        server.kill()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
