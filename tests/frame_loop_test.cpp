@@ -1,0 +1,218 @@
+// The frame loop and its clock: the running average, its long-run behaviour,
+// and which pass of the loop ends it, draws, or toggles.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "app/main_window.h"
+#include "platform/test_seam.h"
+#include "scene/scene.h"
+
+namespace {
+
+struct ClockCase {
+    int64_t previous;
+    int64_t raw;
+    int64_t expected;
+};
+
+TEST(ClockTest, RunningAverageMovesHalfWay) {
+    const int64_t day = 86400000;
+    const ClockCase cases[] = {
+        {0, 0, 0},
+        {0, 1, 0},        // the first frame takes half the raw time, rounded down
+        {100, 117, 108},
+        {0, 17, 8},
+        {108, 134, 121},
+        {day - 10, day, day - 5},
+        // Past 12.4 days the sum no longer fits 32 bits; past 24.8 days the raw
+        // time itself does not. Neither may wrap or turn negative.
+        {(int64_t(1) << 30) + 5, (int64_t(1) << 30) + 21, (int64_t(1) << 30) + 13},
+        {(int64_t(1) << 31) + 50, (int64_t(1) << 31) + 100, (int64_t(1) << 31) + 75},
+        {(int64_t(1) << 32) + 4, (int64_t(1) << 32) + 8, (int64_t(1) << 32) + 6},
+    };
+    for (const ClockCase& c : cases) {
+        EXPECT_EQ(NextElapsedMs(c.previous, c.raw), c.expected)
+            << "previous " << c.previous << ", raw " << c.raw;
+    }
+}
+
+TEST(ClockTest, RawTimeCrossesTheTickCounterWrap) {
+    EXPECT_EQ(AdvanceRawMs(1000, 0xFFFFFFF0u, 0x10u), 1032);
+    EXPECT_EQ(AdvanceRawMs(0, 5, 5), 0);
+    EXPECT_EQ(AdvanceRawMs((int64_t(1) << 32) - 1, 0xFFFFFFFFu, 0u), int64_t(1) << 32);
+}
+
+// Sixty days of frames one minute apart, starting just before the tick
+// counter wraps: the clock never decreases, never jumps and trails the true
+// time by about one interval.
+TEST(ClockTest, SixtyDaysOfFramesStaySmooth) {
+    const DWORD minute = 60000;
+    DWORD tick = 0xFFFF0000u;
+    int64_t raw = 0;
+    int64_t clock = 0;
+    for (int frame = 1; frame <= 60 * 24 * 60; ++frame) {
+        const DWORD next = tick + minute;
+        raw = AdvanceRawMs(raw, tick, next);
+        tick = next;
+        const int64_t previous = clock;
+        clock = NextElapsedMs(clock, raw);
+        ASSERT_GE(clock, previous) << "frame " << frame;
+        ASSERT_LE(clock, raw) << "frame " << frame;
+        if (frame > 1) {
+            ASSERT_LE(raw - clock, int64_t(minute)) << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(raw, int64_t(60) * 24 * 60 * minute);
+}
+
+// --- The loop itself, run on a real window; a hook after each SwapBuffers
+// --- plays the part of the user.
+
+struct LoopRun {
+    int swaps = 0;
+    std::vector<int64_t> clock;   // elapsedMs at each swap
+    bool wireframeAtSecondSwap = false;
+    void (*onSwap)(int) = nullptr;
+};
+LoopRun run;
+
+int IgnoreBox(HWND, const char* text, const char* caption, UINT) {
+    ADD_FAILURE() << "unexpected box " << caption << ": " << text;
+    return IDOK;
+}
+
+void RecordSwap(int) {
+    ++run.swaps;
+    run.clock.push_back(elapsedMs);
+    if (run.swaps == 2) {
+        run.wireframeAtSecondSwap = wireframe;
+    }
+    if (run.onSwap != nullptr) {
+        run.onSwap(run.swaps);
+    }
+    if (run.swaps > 2000) {
+        PostQuitMessage(99);  // never hang a test
+    }
+}
+
+int RunProgram(void (*onSwap)(int)) {
+    run = LoopRun();
+    run.onSwap = onSwap;
+    elapsedMs = 0;
+    memset(keyDown, 0, sizeof(keyDown));
+    mainWindow = nullptr;
+    deviceContext = nullptr;
+    renderContext = nullptr;
+    appInstance = GetModuleHandleA(nullptr);
+    PlatformSetMessageBoxHook(IgnoreBox);
+    PlatformSetSwapHook(RecordSwap);
+    const int result = ProgramMain(appInstance, nullptr, nullptr, SW_SHOWDEFAULT);
+    PlatformSetSwapHook(nullptr);
+    PlatformSetMessageBoxHook(nullptr);
+    PlatformSetTickCountOffset(0);
+    return result;
+}
+
+void Post(UINT message, WPARAM wParam) {
+    PostMessageA(mainWindow, message, wParam, 0);
+}
+
+TEST(FrameLoopTest, QuitMessageEndsTheLoopOnThePassThatRetrievesIt) {
+    const int result = RunProgram([](int swap) {
+        if (swap == 1) {
+            PostQuitMessage(7);
+        }
+    });
+    EXPECT_EQ(run.swaps, 1) << "a frame was drawn after WM_QUIT";
+    EXPECT_EQ(result, 7) << "ProgramMain returns the quit message's wParam";
+}
+
+TEST(FrameLoopTest, CloseRequestEndsTheLoopWithZero) {
+    const int result = RunProgram([](int swap) {
+        if (swap == 1) {
+            Post(WM_CLOSE, 0);
+        }
+    });
+    EXPECT_EQ(run.swaps, 1);
+    EXPECT_EQ(result, 0);
+}
+
+TEST(FrameLoopTest, EscapeStillDrawsItsFrameButTogglesNothing) {
+    RunProgram([](int swap) {
+        if (swap == 1) {
+            Post(WM_KEYDOWN, 'W');
+            Post(WM_KEYDOWN, VK_ESCAPE);
+        }
+    });
+    EXPECT_EQ(run.swaps, 2) << "the pass that finds Escape draws and swaps";
+    EXPECT_FALSE(wireframe) << "ProcessToggleKeys ran on the Escape pass";
+    EXPECT_TRUE(keyDown['W']);
+}
+
+TEST(FrameLoopTest, KeyPressedAndReleasedBetweenFramesDoesNothing) {
+    RunProgram([](int swap) {
+        if (swap == 1) {
+            Post(WM_KEYDOWN, 'W');
+            Post(WM_KEYUP, 'W');
+            Post(WM_KEYDOWN, VK_ESCAPE);
+            Post(WM_KEYUP, VK_ESCAPE);
+        }
+        if (swap == 3) {
+            PostQuitMessage(0);
+        }
+    });
+    EXPECT_EQ(run.swaps, 3) << "Escape pressed and released between frames must not quit";
+    EXPECT_FALSE(run.wireframeAtSecondSwap);
+}
+
+TEST(FrameLoopTest, TwoPressesBetweenFramesFlipOnce) {
+    RunProgram([](int swap) {
+        if (swap == 1) {
+            Post(WM_KEYDOWN, 'W');
+            Post(WM_KEYDOWN, 'W');
+        }
+        if (swap == 2) {
+            PostQuitMessage(0);
+        }
+    });
+    EXPECT_TRUE(run.wireframeAtSecondSwap);
+}
+
+TEST(FrameLoopTest, MessagesComeBeforeFrames) {
+    static int dispatchedBeforeSecondFrame = 0;
+    RunProgram([](int swap) {
+        if (swap == 1) {
+            PlatformResetCallCounts();
+            for (int i = 0; i < 50; ++i) {
+                Post(WM_MOUSEMOVE, 0);
+            }
+        }
+        if (swap == 2) {
+            dispatchedBeforeSecondFrame = PlatformCallCount("DispatchMessageA");
+            PostQuitMessage(0);
+        }
+    });
+    EXPECT_GE(dispatchedBeforeSecondFrame, 50);
+}
+
+// The real loop over the tick counter's wrap: the clock keeps rising smoothly.
+TEST(FrameLoopTest, ClockRisesSmoothlyAcrossTheTickWrap) {
+    PlatformSetTickCountOffset(0u - GetTickCount() - 300u);  // wraps 300 ms from now
+    RunProgram([](int) {
+        if (elapsedMs > 800) {
+            PostQuitMessage(0);
+        }
+    });
+    ASSERT_GT(run.clock.size(), 2u);
+    EXPECT_LE(run.clock.front(), 100);
+    for (size_t i = 1; i < run.clock.size(); ++i) {
+        EXPECT_GE(run.clock[i], run.clock[i - 1]) << "frame " << i;
+        EXPECT_LE(run.clock[i] - run.clock[i - 1], 300) << "frame " << i;
+    }
+}
+
+}  // namespace

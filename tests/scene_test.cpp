@@ -1,0 +1,212 @@
+// The fixed GL state that the scene sets once, and the view transform that
+// each frame places, read back from GL.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include "app/frame_loop.h"
+#include "platform/test_seam.h"
+#include "scene/scene.h"
+#include "tests/gl_support.h"
+
+namespace {
+
+int IgnoreBox(HWND, const char* text, const char* caption, UINT) {
+    ADD_FAILURE() << "unexpected box " << caption << ": " << text;
+    return IDOK;
+}
+
+// One scene per test process, made as the program makes it.
+bool SceneReady() {
+    static bool ready = false;
+    if (!ready) {
+        if (!OpenGlTestContext(400, 300)) {
+            return false;
+        }
+        PlatformSetMessageBoxHook(IgnoreBox);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45.0, 400.0 / 300.0, 1.0, 100.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        InitScene();
+        ready = true;
+    }
+    return true;
+}
+
+TEST(InitSceneTest, SetsTheFixedState) {
+    ASSERT_TRUE(SceneReady());
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_FLOAT_EQ(clear[0], 0.2f);
+    EXPECT_FLOAT_EQ(clear[1], 0.2f);
+    EXPECT_FLOAT_EQ(clear[2], 0.4f);
+    EXPECT_FLOAT_EQ(clear[3], 0.0f);
+    GLint value = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &value);
+    EXPECT_EQ(value, GL_LESS);
+    glGetIntegerv(GL_SHADE_MODEL, &value);
+    EXPECT_EQ(value, GL_SMOOTH);
+    glGetIntegerv(GL_BLEND_SRC, &value);
+    EXPECT_EQ(value, GL_SRC_ALPHA);
+    glGetIntegerv(GL_BLEND_DST, &value);
+    EXPECT_EQ(value, GL_ONE);
+    glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &value);
+    EXPECT_EQ(value, GL_NICEST);
+    glGetIntegerv(GL_CULL_FACE_MODE, &value);
+    EXPECT_EQ(value, GL_BACK);
+    glGetIntegerv(GL_FRONT_FACE, &value);
+    EXPECT_EQ(value, GL_CCW);
+    const GLenum enabled[] = {GL_DEPTH_TEST, GL_COLOR_MATERIAL, GL_LIGHTING, GL_CULL_FACE,
+                              GL_LIGHT0, GL_NORMALIZE, GL_TEXTURE_2D};
+    for (GLenum capability : enabled) {
+        EXPECT_TRUE(glIsEnabled(capability)) << "capability 0x" << std::hex << capability;
+    }
+    const GLenum disabled[] = {GL_BLEND, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_FOG};
+    for (GLenum capability : disabled) {
+        EXPECT_FALSE(glIsEnabled(capability)) << "capability 0x" << std::hex << capability;
+    }
+    GLfloat light[4];
+    glGetLightfv(GL_LIGHT0, GL_POSITION, light);  // stored in eye space: set under the identity
+    EXPECT_FLOAT_EQ(light[0], -18.0f);
+    EXPECT_FLOAT_EQ(light[1], 15.0f);
+    EXPECT_FLOAT_EQ(light[2], 3.0f);
+    EXPECT_FLOAT_EQ(light[3], 0.0f);
+    GLfloat shininess[2];
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess[0]);
+    glGetMaterialfv(GL_BACK, GL_SHININESS, &shininess[1]);
+    EXPECT_FLOAT_EQ(shininess[0], 50.0f);
+    EXPECT_FLOAT_EQ(shininess[1], 50.0f);
+    GLint genMode[2];
+    glGetTexGeniv(GL_S, GL_TEXTURE_GEN_MODE, &genMode[0]);
+    glGetTexGeniv(GL_T, GL_TEXTURE_GEN_MODE, &genMode[1]);
+    EXPECT_EQ(genMode[0], GL_SPHERE_MAP);
+    EXPECT_EQ(genMode[1], GL_SPHERE_MAP);
+    EXPECT_NE(dialTexture, 0u);
+    EXPECT_NE(reflectionTexture, 0u);
+    EXPECT_NE(dialTexture, reflectionTexture);
+    EXPECT_NE(quadric, nullptr);
+    EXPECT_EQ(dragMode, -1);
+    EXPECT_EQ(viewRotX, -5.0f);
+    EXPECT_EQ(viewRotY, 0.0f);
+    EXPECT_EQ(viewPanX, 0.0f);
+    EXPECT_EQ(viewPanY, -2.5f);
+    EXPECT_EQ(viewZoom, -34.0f);
+    EXPECT_TRUE(lightingOn && showDial && showCase && !wireframe);
+}
+
+// The matrix that translating and rotating by the given amounts gives.
+std::array<float, 16> ViewMatrix(float rotX, float rotY, bool gearTrainTurn) {
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(viewPanX, viewPanY, viewZoom);
+    glRotatef(rotX, 1, 0, 0);
+    glRotatef(rotY, 0, 1, 0);
+    if (gearTrainTurn) {
+        glRotatef(180, 1, 0, 0);
+        glRotatef(176, 0, 0, 1);
+    }
+    std::array<float, 16> matrix = ReadMatrix(GL_MODELVIEW_MATRIX);
+    glPopMatrix();
+    return matrix;
+}
+
+void ExpectMatrix(const std::array<float, 16>& actual, const std::array<float, 16>& expected) {
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(actual[i], expected[i], 1e-4) << "element " << i;
+    }
+}
+
+struct ViewCase {
+    int mode;
+    int64_t clock;
+    float expectedRotX, expectedRotY;
+};
+
+TEST(DrawFrameTest, PlacesTheViewSwayingOrSteered) {
+    ASSERT_TRUE(SceneReady());
+    const double quarter = M_PI / 2 * 300;  // ms for a quarter cycle of the sway
+    const ViewCase cases[] = {
+        {-1, 0, 30.0f, 10.0f},
+        {-1, static_cast<int64_t>(quarter), static_cast<float>(30 * cos(quarter / 300)),
+         static_cast<float>(30 * sin(quarter / 300) + 10)},
+        {-1, 1000, static_cast<float>(30 * cos(1000 / 300.0)),
+         static_cast<float>(30 * sin(1000 / 300.0) + 10)},
+        // After a press or release the stored angles apply, whatever the clock.
+        {1, 1000, -5.0f, 0.0f},
+        {0, 1000, -5.0f, 0.0f},
+    };
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dragMode " << c.mode << " at " << c.clock << " ms");
+        dragMode = c.mode;
+        elapsedMs = c.clock;
+        showCase = true;
+        wireframe = false;
+        DrawFrame();
+        ExpectMatrix(ReadMatrix(GL_MODELVIEW_MATRIX),
+                     ViewMatrix(c.expectedRotX, c.expectedRotY, false));
+    }
+    dragMode = 2;
+    viewRotX = 12.5f;
+    viewRotY = -40.0f;
+    DrawFrame();
+    ExpectMatrix(ReadMatrix(GL_MODELVIEW_MATRIX), ViewMatrix(12.5f, -40.0f, false));
+    viewRotX = -5.0f;
+    viewRotY = 0.0f;
+}
+
+TEST(DrawFrameTest, GearTrainTurnIsTheLastTransformWhenTheTrainShows) {
+    ASSERT_TRUE(SceneReady());
+    struct {
+        bool showCase, wireframe, trainShown;
+    } cases[] = {{true, false, false}, {false, false, true}, {true, true, true}, {false, true, true}};
+    dragMode = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "showCase " << c.showCase << " wireframe " << c.wireframe);
+        showCase = c.showCase;
+        wireframe = c.wireframe;
+        DrawFrame();
+        ExpectMatrix(ReadMatrix(GL_MODELVIEW_MATRIX), ViewMatrix(-5.0f, 0.0f, c.trainShown));
+    }
+    showCase = true;
+    wireframe = false;
+}
+
+TEST(DrawFrameTest, LeavesTexturingAndGenerationAsItFoundThem) {
+    ASSERT_TRUE(SceneReady());
+    dragMode = 0;
+    for (int flags = 0; flags < 16; ++flags) {
+        SCOPED_TRACE(flags);
+        showDial = flags & 1;
+        showCase = flags & 2;
+        lightingOn = flags & 4;
+        wireframe = flags & 8;
+        DrawFrame();
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        GLint depth = 0;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+        EXPECT_EQ(depth, 1) << "a push without its pop";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    showDial = showCase = lightingOn = true;
+    wireframe = false;
+}
+
+// The clear colour fills what the watch does not cover.
+TEST(DrawFrameTest, BackgroundIsTheClearColour) {
+    ASSERT_TRUE(SceneReady());
+    dragMode = 0;
+    DrawFrame();
+    unsigned char corner[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+    EXPECT_NEAR(corner[0], 51, 1);
+    EXPECT_NEAR(corner[1], 51, 1);
+    EXPECT_NEAR(corner[2], 102, 1);
+}
+
+}  // namespace
