@@ -51,6 +51,7 @@ bool NothingLeftBehind() {
     return true;
 }
 
+const char* const releaseFailed = "Release of DC and RC failed!";
 const char* const releaseContextFailed = "Release of rendering context failed!";
 
 struct CreationCase {
@@ -61,10 +62,11 @@ struct CreationCase {
 TEST(CreateMainWindowTest, EachFailingStepShowsItsBoxesAndLeavesNothing) {
     const CreationCase cases[] = {
         {"RegisterClassA", {"Failed to register the window class!"}},
-        // The clean-up runs first; its unguarded delete of a context never made
-        // reports its own failure before the creation failure's box.
-        {"CreateWindowExA", {releaseContextFailed, "Unable to create window!"}},
-        {"GetDC", {releaseContextFailed, "Unable to get a device context!"}},
+        // The clean-up runs first. Its unguarded context steps run on handles
+        // never set: with no device context, releasing the context fails as
+        // well as deleting it, and both report before the creation failure.
+        {"CreateWindowExA", {releaseFailed, releaseContextFailed, "Unable to create window!"}},
+        {"GetDC", {releaseFailed, releaseContextFailed, "Unable to get a device context!"}},
         {"ChoosePixelFormat", {releaseContextFailed, "Unable to find a suitable pixel format"}},
         {"SetPixelFormat", {releaseContextFailed, "Unable to set the pixel format"}},
         {"wglCreateContext",
@@ -103,7 +105,7 @@ struct TeardownCase {
 
 TEST(DestroyMainWindowTest, EachFailingStepShowsItsBoxAndTheRestStillRuns) {
     const TeardownCase cases[] = {
-        {"wglMakeCurrent", {"Release of DC and RC failed!"}},
+        {"wglMakeCurrent", {releaseFailed}},
         {"wglDeleteContext", {releaseContextFailed}},
         {"ReleaseDC", {"Release of device context failed!"}},
         // A window that could not be destroyed keeps its class registered.

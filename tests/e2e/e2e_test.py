@@ -115,7 +115,7 @@ class Program:
     def __init__(self, extra_env=None):
         env = dict(ENV)
         env.update(extra_env or {})
-        command = [ARGS.program] if not ARGS.wine else ["wine64", ARGS.program]
+        command = [ARGS.program] if not ARGS.wine else ["wine", ARGS.program]
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         self.window = None
@@ -293,7 +293,7 @@ def check_close_request_ends_with_zero():
 
 def check_no_display():
     env = {key: value for key, value in ENV.items() if key != "DISPLAY"}
-    command = [ARGS.program] if not ARGS.wine else ["wine64", ARGS.program]
+    command = [ARGS.program] if not ARGS.wine else ["wine", ARGS.program]
     result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=60)
     check(result.returncode == 0, f"exit code {result.returncode}")
     check("Unable to create window!" in result.stderr,
