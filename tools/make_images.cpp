@@ -141,9 +141,7 @@ static bool OpenFont(const char* fontFile, FT_Face* face)
     return true;
 }
 
-// Where the ink of text would lie if its pen started at (0, 0): the box in
-// image pixels, y downward, after sizing face to capHeight image pixels for
-// its capitals and digits.
+// Where the ink of a text lies relative to its pen: image pixels, y downward.
 struct TextBox {
     double left, top, right, bottom;
 };
@@ -157,25 +155,39 @@ static void SizeFontForCapHeight(FT_Face face, double capHeight)
 }
 
 // Runs through the glyphs of text laid out from pen (penX, penY) in 26.6
-// canvas units (y downward); with draw set, renders each in colour,
-// otherwise only measures. Gives the ink box in canvas 26.6 units.
-static void LayOutText(FT_Face face, const char* text, FT_Pos penX, FT_Pos penY, bool draw,
-                       Colour colour, FT_BBox* ink)
+// canvas units (y downward), turned clockwise by rotation radians about the
+// pen; with draw set, renders each in colour, otherwise only measures. Gives
+// the ink box in canvas 26.6 units (y downward).
+static void LayOutText(FT_Face face, const char* text, FT_Pos penX, FT_Pos penY,
+                       double rotation, bool draw, Colour colour, FT_BBox* ink)
 {
+    // FreeType's y grows upward, so a clockwise turn on the canvas is a
+    // counter-clockwise one in its terms.
+    double c = std::cos(rotation), s = std::sin(rotation);
+    FT_Matrix turn;
+    turn.xx = static_cast<FT_Fixed>(std::lround(c * 65536.0));
+    turn.xy = static_cast<FT_Fixed>(std::lround(s * 65536.0));
+    turn.yx = static_cast<FT_Fixed>(std::lround(-s * 65536.0));
+    turn.yy = turn.xx;
+    FT_Set_Transform(face, &turn, nullptr);
+
     ink->xMin = ink->yMin = 1L << 30;
     ink->xMax = ink->yMax = -(1L << 30);
     FT_UInt previous = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(*c));
+    for (const char* character = text; *character != '\0'; ++character) {
+        FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(*character));
         if (previous != 0 && FT_HAS_KERNING(face)) {
             FT_Vector kern;
             FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &kern);
-            penX += FT_MulFix(kern.x, face->size->metrics.x_scale);
+            FT_Pos along = FT_MulFix(kern.x, face->size->metrics.x_scale);
+            penX += static_cast<FT_Pos>(std::lround(along * c));
+            penY += static_cast<FT_Pos>(std::lround(along * s));
         }
         previous = glyph;
         if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
         FT_GlyphSlot slot = face->glyph;
-        // Place the outline: FreeType's y grows upward, the canvas's downward.
+        // Render about the whole canvas pixel below the pen, the fraction
+        // moved into the outline.
         FT_Pos wholeX = penX & ~63L, wholeY = penY & ~63L;
         FT_Outline_Translate(&slot->outline, penX - wholeX, -(penY - wholeY));
         FT_BBox box;
@@ -197,49 +209,70 @@ static void LayOutText(FT_Face face, const char* text, FT_Pos penX, FT_Pos penY,
                 }
             }
         }
+        // The advance comes turned with the glyph, y upward.
         penX += slot->advance.x;
+        penY -= slot->advance.y;
     }
+    FT_Set_Transform(face, nullptr, nullptr);
 }
 
-// Measures text in face: its ink box in image pixels relative to the pen.
-static TextBox MeasureText(FT_Face face, const char* text)
+// Measures text in face turned clockwise by rotation radians: its ink box in
+// image pixels relative to the pen.
+static TextBox MeasureText(FT_Face face, const char* text, double rotation)
 {
     FT_BBox ink;
-    LayOutText(face, text, 0, 0, false, Colour{0, 0, 0}, &ink);
+    LayOutText(face, text, 0, 0, rotation, false, Colour{0, 0, 0}, &ink);
     double unit = 64.0 * sampleScale;
     return TextBox{ink.xMin / unit, ink.yMin / unit, ink.xMax / unit, ink.yMax / unit};
 }
 
-// Draws text in face and colour with the centre of its ink at (x, y).
-static void DrawTextCentred(FT_Face face, const char* text, double x, double y, Colour colour)
+// Draws text in face and colour, turned clockwise by rotation radians, with
+// the centre of its ink at (x, y).
+static void DrawTextCentred(FT_Face face, const char* text, double x, double y,
+                            double rotation, Colour colour)
 {
-    TextBox box = MeasureText(face, text);
+    TextBox box = MeasureText(face, text, rotation);
     double penX = x - (box.left + box.right) / 2.0;
     double penY = y - (box.top + box.bottom) / 2.0;
     double unit = 64.0 * sampleScale;
     FT_BBox ink;
     LayOutText(face, text, static_cast<FT_Pos>(std::lround(penX * unit)),
-               static_cast<FT_Pos>(std::lround(penY * unit)), true, colour, &ink);
+               static_cast<FT_Pos>(std::lround(penY * unit)), rotation, true, colour, &ink);
 }
 
-// Draws text so that its ink box touches, from inside, the circle of radius
-// outerRadius about (cx, cy) in the direction dialAngle (degrees clockwise
-// from 12 o'clock); the box stays upright. Keeps the gap between a ring of
-// figures and the circle outside it even, whatever each figure's shape.
+// Draws upright text so that its ink box touches, from inside, the circle of
+// radius outerRadius about (cx, cy) in the direction dialAngle (degrees
+// clockwise from 12 o'clock). Keeps the gap between a ring of numerals and
+// the circle outside it even, whatever each numeral's shape.
 static void DrawTextInsideCircle(FT_Face face, const char* text, double cx, double cy,
                                  double dialAngle, double outerRadius, Colour colour)
 {
-    TextBox box = MeasureText(face, text);
+    TextBox box = MeasureText(face, text, 0.0);
     double halfWidth = (box.right - box.left) / 2.0, halfHeight = (box.bottom - box.top) / 2.0;
     double a = dialAngle * pi / 180.0;
     double ux = std::sin(a), uy = -std::cos(a);
-    // Farthest reach of the upright box along the outward direction, softened
-    // toward its inscribed ellipse so that diagonal figures do not sit deep.
+    // Farthest reach of the box along the outward direction, softened toward
+    // its inscribed ellipse: digits do not fill their boxes' corners.
     double boxReach = std::fabs(ux) * halfWidth + std::fabs(uy) * halfHeight;
     double ellipseReach = std::sqrt(ux * ux * halfWidth * halfWidth + uy * uy * halfHeight * halfHeight);
     double reach = 0.5 * (boxReach + ellipseReach);
     double distance = outerRadius - reach;
-    DrawTextCentred(face, text, cx + ux * distance, cy + uy * distance, colour);
+    DrawTextCentred(face, text, cx + ux * distance, cy + uy * distance, 0.0, colour);
+}
+
+// Draws text centred on the circle of radius radius about (cx, cy) in the
+// direction dialAngle (degrees clockwise from 12 o'clock), its baseline
+// along the circle: the top of the text faces outward on the upper half of
+// the dial and inward on the lower half, so that every figure reads from
+// outside the circle's top or bottom like the figures on a bezel.
+static void DrawTextAlongCircle(FT_Face face, const char* text, double cx, double cy,
+                                double dialAngle, double radius, Colour colour)
+{
+    double turn = dialAngle;
+    if (turn > 90.0 && turn < 270.0) turn -= 180.0;
+    double a = dialAngle * pi / 180.0;
+    DrawTextCentred(face, text, cx + std::sin(a) * radius, cy - std::cos(a) * radius,
+                    turn * pi / 180.0, colour);
 }
 
 // Averages the canvas down to image pixels and writes them as a 24-bit
@@ -334,7 +367,7 @@ static bool DrawDial()
 
     // Minute track: two fine circles with a tick every minute between them,
     // a bolder, longer mark every five minutes.
-    const double trackInner = 110.0, trackOuter = 115.5;
+    const double trackInner = 111.0, trackOuter = 116.0;
     StrokeCircle(cx, cy, trackInner, 0.55, fineInk);
     StrokeCircle(cx, cy, trackOuter, 0.55, fineInk);
     for (int minute = 0; minute < 60; ++minute) {
@@ -347,11 +380,11 @@ static bool DrawDial()
     }
 
     // Five-minute figures, deep red, upright, in the band outside the track.
-    SizeFontForCapHeight(figureFace, 6.6);
+    SizeFontForCapHeight(figureFace, 7.4);
     for (int figure = 5; figure <= 60; figure += 5) {
         char text[4];
         std::snprintf(text, sizeof text, "%02d", figure);
-        DrawTextInsideCircle(figureFace, text, cx, cy, figure * 6.0, 125.0, deepRed);
+        DrawTextAlongCircle(figureFace, text, cx, cy, figure * 6.0, 122.2, deepRed);
     }
 
     // Hour numerals; the sub-dial takes the place of the 6.
