@@ -1,0 +1,87 @@
+// The hour, minute and second hands over the dial, pointed by the computer's
+// local time and drawn every frame in immediate mode. Each hand is modelled
+// lying along +x from its pivot, its face toward +z; a rotation about z of
+// 90 degrees points it at twelve.
+#include "scene/hands.h"
+
+#include "platform/win32.h"
+#include "scene/scene.h"
+
+// hour 0..23, minute 0..59, second 0..59 of a local time. Returns the three
+// hands' angles in degrees about z, unreduced: the hour hand advances half a
+// degree a minute, the minute hand a tenth of a degree a second, the second
+// hand a whole 6 degrees a second.
+HandAngles ComputeHandAngles(int hour, int minute, int second) {
+    HandAngles angles;
+    angles.hour = static_cast<float>(90 - 30 * hour - minute / 2.0);
+    angles.minute = static_cast<float>(90 - 6 * minute - second / 10.0);
+    angles.second = static_cast<float>(90 - 6 * second);
+    return angles;
+}
+
+// Reads the local clock once and draws the three hands from that reading.
+// Expects the dial's centre at the origin with its face toward +z and
+// texturing off; returns with the modelview matrix as it found it. The hands
+// lie 0.4 in front of the dial's centre plane; the second hand turns on the
+// small seconds dial 3.94 below the centre. The second hand takes no colour
+// of its own: it keeps the minute hand's darker red.
+void DrawHands() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const HandAngles angles = ComputeHandAngles(now.wHour, now.wMinute, now.wSecond);
+
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, 0.4f);
+    glNormal3f(0.0f, 0.0f, 1.0f);  // one normal for every quad of the hands
+
+    // Hour hand: a lozenge 1 behind and 4 ahead of the pivot, raised 0.1 at
+    // the pivot, in two shades of red.
+    glPushMatrix();
+    glRotatef(angles.hour, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glColor3f(1.0f, 0.2f, 0.2f);
+    glVertex3f(-1.0f, 0.0f, 0.0f);
+    glVertex3f(0.0f, -0.2f, 0.0f);
+    glVertex3f(4.0f, 0.0f, 0.0f);
+    glVertex3f(0.0f, 0.0f, 0.1f);
+    glColor3f(0.8f, 0.2f, 0.2f);
+    glVertex3f(-1.0f, 0.0f, 0.0f);
+    glVertex3f(0.0f, 0.0f, 0.1f);
+    glVertex3f(4.0f, 0.0f, 0.0f);
+    glVertex3f(0.0f, 0.2f, 0.0f);
+    glEnd();
+    glPopMatrix();
+
+    // Minute hand: the same shape reaching 6 ahead, 0.1 above the hour hand.
+    glPushMatrix();
+    glRotatef(angles.minute, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glColor3f(1.0f, 0.2f, 0.2f);
+    glVertex3f(-1.0f, 0.0f, 0.1f);
+    glVertex3f(0.0f, -0.2f, 0.1f);
+    glVertex3f(6.0f, 0.0f, 0.1f);
+    glVertex3f(0.0f, 0.0f, 0.2f);
+    glColor3f(0.8f, 0.2f, 0.2f);
+    glVertex3f(-1.0f, 0.0f, 0.1f);
+    glVertex3f(0.0f, 0.0f, 0.2f);
+    glVertex3f(6.0f, 0.0f, 0.1f);
+    glVertex3f(0.0f, 0.2f, 0.1f);
+    glEnd();
+    glPopMatrix();
+
+    // Second hand: a flat narrow lozenge on the seconds dial, capped by a
+    // small disk over its pivot.
+    glPushMatrix();
+    glTranslatef(0.0f, -3.94f, 0.0f);
+    glRotatef(angles.second, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glVertex3f(-0.1f, 0.0f, 0.0f);
+    glVertex3f(0.0f, -0.07f, 0.0f);
+    glVertex3f(1.6f, 0.0f, 0.0f);
+    glVertex3f(0.0f, 0.07f, 0.0f);
+    glEnd();
+    gluDisk(quadric, 0.0, 0.15, 8, 1);
+    glPopMatrix();
+
+    glPopMatrix();
+}
