@@ -373,7 +373,10 @@ static bool DrawDial()
     for (int minute = 0; minute < 60; ++minute) {
         double angle = minute * 6.0;
         if (minute % 5 == 0) {
-            DrawRadialBar(cx, cy, angle, trackInner - 0.3, trackOuter + 1.2, 1.7, ink);
+            // At 30 the sub-dial's rim comes within 3 pixels of the track:
+            // that mark stays inside the track so as not to run into it.
+            double inner = minute == 30 ? trackInner - 0.3 : trackInner - 2.5;
+            DrawRadialBar(cx, cy, angle, inner, trackOuter + 1.0, 1.8, ink);
         } else {
             DrawRadialBar(cx, cy, angle, trackInner, trackOuter, 0.6, fineInk);
         }
