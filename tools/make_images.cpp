@@ -382,7 +382,7 @@ static bool DrawDial()
         }
     }
 
-    // Five-minute figures, deep red, upright, in the band outside the track.
+    // Five-minute figures, deep red, set along the circle outside the track.
     SizeFontForCapHeight(figureFace, 7.4);
     for (int figure = 5; figure <= 60; figure += 5) {
         char text[4];
