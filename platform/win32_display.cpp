@@ -1,0 +1,64 @@
+// Display modes of the Win32 layer: ChangeDisplaySettingsA. A mode the display
+// can show is remembered, and a popup window that covers exactly that mode
+// from (0, 0) is made as a fullscreen SDL window, which switches the mode
+// while it is shown.
+#include "platform/layer_internal.h"
+
+static bool modeChanged = false;  // ChangeDisplaySettingsA switched to a mode
+static int modeWidth = 0;         // that mode's width, px
+static int modeHeight = 0;        // that mode's height, px
+
+bool WantsFullscreen(DWORD style, int x, int y, int width, int height) {
+    return modeChanged && (style & WS_POPUP) != 0 && x == 0 && y == 0 && width == modeWidth &&
+           height == modeHeight;
+}
+
+// Public: with a mode, switches to its width x height (and colour depth of
+// 16, 24 or 32 bits when given) if the display can show it; with NULL,
+// returns to the desktop's own mode. DISP_CHANGE_FAILED when the mode cannot
+// be shown or there is no display.
+LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
+    (void)flags;
+    if (ShouldFail("ChangeDisplaySettingsA")) {
+        return DISP_CHANGE_FAILED;
+    }
+    if (mode == nullptr) {
+        modeChanged = false;
+        for (PlatformWindow* record : layerWindows) {
+            if (record->fullscreen && record->sdlWindow != nullptr) {
+                SDL_SetWindowFullscreen(record->sdlWindow, 0);
+                record->fullscreen = false;
+            }
+        }
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    if (!EnsureVideo()) {
+        return DISP_CHANGE_FAILED;
+    }
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        return DISP_CHANGE_FAILED;
+    }
+    SDL_DisplayMode wanted = desktop;
+    if ((mode->dmFields & DM_PELSWIDTH) != 0) {
+        wanted.w = static_cast<int>(mode->dmPelsWidth);
+    }
+    if ((mode->dmFields & DM_PELSHEIGHT) != 0) {
+        wanted.h = static_cast<int>(mode->dmPelsHeight);
+    }
+    if ((mode->dmFields & DM_BITSPERPEL) != 0) {
+        DWORD bits = mode->dmBitsPerPel;
+        if (bits != 16 && bits != 24 && bits != 32) {
+            return DISP_CHANGE_FAILED;
+        }
+    }
+    wanted.refresh_rate = 0;
+    SDL_DisplayMode closest;
+    if (wanted.w <= 0 || wanted.h <= 0 || SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr) {
+        return DISP_CHANGE_FAILED;
+    }
+    modeChanged = true;
+    modeWidth = wanted.w;
+    modeHeight = wanted.h;
+    return DISP_CHANGE_SUCCESSFUL;
+}

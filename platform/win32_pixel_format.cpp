@@ -1,0 +1,399 @@
+// Pixel formats and OpenGL contexts of the Win32 layer: ChoosePixelFormat,
+// DescribePixelFormat, SetPixelFormat, SwapBuffers and the wgl* calls.
+//
+// The layer offers a fixed list of formats. Because an X11 window's visual is
+// fixed when the window is made, SetPixelFormat is where the native window is
+// created (still hidden), after SDL's GL attributes have been set from the
+// chosen format. Contexts are legacy (compatibility) contexts, so OpenGL 1.1
+// with display lists and immediate mode works.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/layer_internal.h"
+#include "platform/test_seam.h"
+
+// One pixel format the layer offers. Bits per channel and buffer.
+struct OfferedFormat {
+    int colorBits;  // cColorBits as Windows reports it (32 includes 8 unused bits)
+    int redBits, greenBits, blueBits, alphaBits;
+    int depthBits;
+    int stencilBits;
+    bool doubleBuffer;
+};
+
+// The formats, numbered from 1 in this order.
+static const OfferedFormat offeredFormats[] = {
+    {32, 8, 8, 8, 0, 24, 8, true},  {32, 8, 8, 8, 0, 16, 0, true},  {32, 8, 8, 8, 8, 24, 8, true},
+    {32, 8, 8, 8, 8, 16, 0, true},  {24, 8, 8, 8, 0, 24, 8, true},  {24, 8, 8, 8, 0, 16, 0, true},
+    {16, 5, 6, 5, 0, 16, 0, true},  {32, 8, 8, 8, 0, 24, 8, false}, {32, 8, 8, 8, 0, 16, 0, false},
+    {32, 8, 8, 8, 8, 24, 8, false}, {24, 8, 8, 8, 0, 24, 8, false}, {24, 8, 8, 8, 0, 16, 0, false},
+    {16, 5, 6, 5, 0, 16, 0, false},
+};
+static const int offeredFormatCount =
+    static_cast<int>(sizeof(offeredFormats) / sizeof(offeredFormats[0]));
+
+static std::vector<PlatformRenderContext*> renderContexts;  // every live context
+static HGLRC currentContext = nullptr;       // context made current by wglMakeCurrent
+static HDC currentDc = nullptr;              // the DC it was made current with
+static int swapCount = 0;                    // successful swaps since the hook was set
+static PlatformSwapHook swapHook = nullptr;  // called after every successful swap
+
+// How far an offered format is from a request: shortfalls weigh far more
+// than surpluses, and a different buffering most of all. 0 is an exact fit.
+static long FormatDistance(const OfferedFormat& format, const PIXELFORMATDESCRIPTOR& request) {
+    auto apart = [](int offered, int wanted) -> long {
+        return offered < wanted ? 1000L * (wanted - offered) : offered - wanted;
+    };
+    bool wantDouble = (request.dwFlags & PFD_DOUBLEBUFFER) != 0;
+    int wantColor = request.cColorBits != 0 ? request.cColorBits : 32;  // 0: the display's depth
+    long distance = wantDouble == format.doubleBuffer ? 0 : 1000000L;
+    distance += apart(format.colorBits, wantColor);
+    distance += apart(format.alphaBits, request.cAlphaBits);
+    distance += apart(format.depthBits, request.cDepthBits);
+    distance += apart(format.stencilBits, request.cStencilBits);
+    return distance;
+}
+
+// Fills a descriptor that describes offered format number `format` (1-based).
+static void DescribeOffered(int format, PIXELFORMATDESCRIPTOR* description) {
+    const OfferedFormat& offered = offeredFormats[format - 1];
+    PIXELFORMATDESCRIPTOR filled = {};
+    filled.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    filled.nVersion = 1;
+    filled.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL |
+                     (offered.doubleBuffer ? PFD_DOUBLEBUFFER : 0);
+    filled.iPixelType = PFD_TYPE_RGBA;
+    filled.cColorBits = static_cast<BYTE>(offered.colorBits);
+    filled.cRedBits = static_cast<BYTE>(offered.redBits);
+    filled.cGreenBits = static_cast<BYTE>(offered.greenBits);
+    filled.cBlueBits = static_cast<BYTE>(offered.blueBits);
+    filled.cBlueShift = 0;
+    filled.cGreenShift = static_cast<BYTE>(offered.blueBits);
+    filled.cRedShift = static_cast<BYTE>(offered.blueBits + offered.greenBits);
+    filled.cAlphaBits = static_cast<BYTE>(offered.alphaBits);
+    filled.cAlphaShift =
+        static_cast<BYTE>(offered.alphaBits != 0 ? offered.redBits + offered.greenBits +
+                                                       offered.blueBits
+                                                 : 0);
+    filled.cDepthBits = static_cast<BYTE>(offered.depthBits);
+    filled.cStencilBits = static_cast<BYTE>(offered.stencilBits);
+    filled.iLayerType = PFD_MAIN_PLANE;
+    *description = filled;
+}
+
+// Sets SDL's GL attributes for offered format number `format`: the minimum
+// channel, depth and stencil sizes, the buffering, and a legacy context.
+static void UseFormatAttributes(int format) {
+    const OfferedFormat& offered = offeredFormats[format - 1];
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, offered.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, offered.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, offered.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, offered.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, offered.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, offered.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, offered.doubleBuffer ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);  // neither core nor ES
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+}
+
+// Whether the current context has at least what offered format `format`
+// describes: its channel, depth and stencil bits and its buffering.
+static bool CurrentContextHasFormat(int format) {
+    const OfferedFormat& offered = offeredFormats[format - 1];
+    struct Need {
+        SDL_GLattr attribute;
+        int atLeast;
+    };
+    const Need needs[] = {
+        {SDL_GL_RED_SIZE, offered.redBits},     {SDL_GL_GREEN_SIZE, offered.greenBits},
+        {SDL_GL_BLUE_SIZE, offered.blueBits},   {SDL_GL_ALPHA_SIZE, offered.alphaBits},
+        {SDL_GL_DEPTH_SIZE, offered.depthBits}, {SDL_GL_STENCIL_SIZE, offered.stencilBits},
+    };
+    for (const Need& need : needs) {
+        int value = 0;
+        if (need.atLeast == 0) {
+            continue;  // nothing to check, and GL may refuse to size a buffer it lacks
+        }
+        if (SDL_GL_GetAttribute(need.attribute, &value) != 0 || value < need.atLeast) {
+            return false;
+        }
+    }
+    int doubleBuffer = 0;
+    if (SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer) != 0) {
+        return false;
+    }
+    return !offered.doubleBuffer || doubleBuffer != 0;
+}
+
+// The live context record behind a handle, or NULL.
+static PlatformRenderContext* FindContext(HGLRC context) {
+    for (PlatformRenderContext* record : renderContexts) {
+        if (record == context) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+// Makes nothing current, in SDL and in the layer's own record.
+static void ReleaseCurrent(void) {
+    if (SDL_GL_GetCurrentContext() != nullptr) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+    }
+    currentContext = nullptr;
+    currentDc = nullptr;
+}
+
+void ForgetWindowContexts(HWND window) {
+    if (currentDc != nullptr && FindWindowOfDc(currentDc) == window) {
+        ReleaseCurrent();
+    }
+    for (PlatformRenderContext* record : renderContexts) {
+        if (record->window == window) {
+            record->window = nullptr;
+        }
+    }
+}
+
+// Public: the number (from 1) of the offered format closest to the request.
+// 0 for an invalid DC, a missing or wrongly sized request, or one that does
+// not ask for an RGBA OpenGL format that draws to a window.
+int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
+    if (ShouldFail("ChoosePixelFormat")) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return 0;
+    }
+    if (FindWindowOfDc(deviceContext) == nullptr) {
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (request == nullptr || request->nSize != sizeof(PIXELFORMATDESCRIPTOR)) {
+        SetLayerError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const DWORD needed = PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW;
+    if ((request->dwFlags & needed) != needed || request->iPixelType != PFD_TYPE_RGBA) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return 0;
+    }
+    int best = 1;
+    long bestDistance = FormatDistance(offeredFormats[0], *request);
+    for (int format = 2; format <= offeredFormatCount; ++format) {
+        long distance = FormatDistance(offeredFormats[format - 1], *request);
+        if (distance < bestDistance) {
+            best = format;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// Public: copies up to `bytes` bytes of the description of format `format`
+// into *description (none when it is NULL) and returns the number of the
+// last offered format; 0 for an invalid DC or an unknown format.
+int WINAPI DescribePixelFormat(HDC deviceContext, int format, UINT bytes,
+                               PIXELFORMATDESCRIPTOR* description) {
+    if (ShouldFail("DescribePixelFormat")) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return 0;
+    }
+    if (FindWindowOfDc(deviceContext) == nullptr) {
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (description == nullptr) {
+        return offeredFormatCount;
+    }
+    if (format < 1 || format > offeredFormatCount) {
+        SetLayerError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    PIXELFORMATDESCRIPTOR filled;
+    DescribeOffered(format, &filled);
+    std::memcpy(description, &filled, std::min<size_t>(bytes, sizeof(filled)));
+    return offeredFormatCount;
+}
+
+// Public: gives the DC's window pixel format `format` (once per window) by
+// making its native window, hidden, with that format. The descriptor is
+// only the caller's record of what it asked for, as on Windows. FALSE for an
+// invalid DC, an unknown format, a second call, or a format the display
+// cannot make.
+BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* request) {
+    (void)request;
+    if (ShouldFail("SetPixelFormat")) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+    }
+    HWND window = FindWindowOfDc(deviceContext);
+    PlatformWindow* record = FindWindowRecord(window);
+    if (record == nullptr) {
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (format < 1 || format > offeredFormatCount || record->pixelFormat != 0) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+    }
+    if (!EnsureVideo()) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+    }
+    UseFormatAttributes(format);
+    if (!CreateNativeWindow(window, true)) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+    }
+    record->pixelFormat = format;
+    return TRUE;
+}
+
+// Public: shows the back buffer of the DC's window. FALSE for an invalid DC,
+// one without a pixel format, or one whose context is not current.
+BOOL WINAPI SwapBuffers(HDC deviceContext) {
+    if (ShouldFail("SwapBuffers")) {
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    PlatformWindow* record = FindWindowRecord(FindWindowOfDc(deviceContext));
+    if (record == nullptr || record->pixelFormat == 0 || !record->sdlHasGl) {
+        SetLayerError(record == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+    }
+    if (SDL_GL_GetCurrentWindow() != record->sdlWindow || SDL_GL_GetCurrentContext() == nullptr) {
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    SDL_GL_SwapWindow(record->sdlWindow);
+    ++swapCount;
+    if (swapHook != nullptr) {
+        swapHook(swapCount);
+    }
+    return TRUE;
+}
+
+// Public: makes a rendering context for the DC's window, with the window's
+// pixel format, and leaves whatever was current current. NULL for a DC
+// without a pixel format or when the context lacks what the format promises.
+HGLRC WINAPI wglCreateContext(HDC deviceContext) {
+    if (ShouldFail("wglCreateContext")) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return nullptr;
+    }
+    HWND window = FindWindowOfDc(deviceContext);
+    PlatformWindow* record = FindWindowRecord(window);
+    if (record == nullptr) {
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (record->pixelFormat == 0 || !record->sdlHasGl) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return nullptr;
+    }
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    UseFormatAttributes(record->pixelFormat);  // SDL picks the context's config from them
+    SDL_GLContext glContext = SDL_GL_CreateContext(record->sdlWindow);
+    bool usable = glContext != nullptr && CurrentContextHasFormat(record->pixelFormat);
+    if (usable) {
+        SDL_GL_SetSwapInterval(0);  // the program draws as fast as it can
+    }
+    if (glContext != nullptr && !usable) {
+        SDL_GL_DeleteContext(glContext);
+    }
+    if (previousContext != nullptr) {
+        SDL_GL_MakeCurrent(previousWindow, previousContext);
+    } else if (SDL_GL_GetCurrentContext() != nullptr) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+    }
+    if (!usable) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return nullptr;
+    }
+    PlatformRenderContext* context = new PlatformRenderContext{glContext, window,
+                                                               record->pixelFormat};
+    renderContexts.push_back(context);
+    return context;
+}
+
+// Public: deletes a context, releasing it first when it is current. FALSE
+// for NULL or an unknown context.
+BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
+    if (ShouldFail("wglDeleteContext")) {
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    PlatformRenderContext* record = FindContext(renderContext);
+    if (record == nullptr) {
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (currentContext == renderContext) {
+        ReleaseCurrent();
+    }
+    SDL_GL_DeleteContext(record->glContext);
+    renderContexts.erase(std::find(renderContexts.begin(), renderContexts.end(), record));
+    delete record;
+    return TRUE;
+}
+
+// Public: makes a context current with a DC of the same pixel format; with a
+// NULL context, releases the current one (TRUE), failing only when nothing
+// is current and the DC is NULL too.
+BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
+    if (ShouldFail("wglMakeCurrent")) {
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (renderContext == nullptr) {
+        if (currentContext == nullptr && deviceContext == nullptr) {
+            SetLayerError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        ReleaseCurrent();
+        return TRUE;
+    }
+    PlatformRenderContext* context = FindContext(renderContext);
+    PlatformWindow* record = FindWindowRecord(FindWindowOfDc(deviceContext));
+    if (context == nullptr || record == nullptr) {
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (record->pixelFormat != context->pixelFormat || !record->sdlHasGl) {
+        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+    }
+    if (SDL_GL_MakeCurrent(record->sdlWindow, context->glContext) != 0) {
+        ReleaseCurrent();
+        SetLayerError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    currentContext = renderContext;
+    currentDc = deviceContext;
+    return TRUE;
+}
+
+// Public: the context made current by wglMakeCurrent, or NULL.
+HGLRC WINAPI wglGetCurrentContext(void) {
+    if (ShouldFail("wglGetCurrentContext")) {
+        return nullptr;
+    }
+    return currentContext;
+}
+
+// Public: the DC the current context was made current with, or NULL.
+HDC WINAPI wglGetCurrentDC(void) {
+    if (ShouldFail("wglGetCurrentDC")) {
+        return nullptr;
+    }
+    return currentDc;
+}
+
+void PlatformSetSwapHook(PlatformSwapHook hook) {
+    swapHook = hook;
+    swapCount = 0;
+}

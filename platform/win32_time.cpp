@@ -1,0 +1,67 @@
+// The clocks of the Win32 layer: GetTickCount (monotonic milliseconds that
+// wrap at 2^32) and GetLocalTime (the local wall clock), with the test hooks
+// that shift the tick count or fix the local time.
+#include <time.h>
+
+#include "platform/layer_internal.h"
+#include "platform/test_seam.h"
+
+static DWORD tickOffset = 0;          // added to every tick count, ms (wraps)
+static bool localTimeFixed = false;   // GetLocalTime returns fixedLocalTime
+static SYSTEMTIME fixedLocalTime;     // the time a test fixed
+
+DWORD LayerTickCount(void) {
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long long ms = static_cast<unsigned long long>(now.tv_sec) * 1000ull +
+                            static_cast<unsigned long long>(now.tv_nsec / 1000000);
+    return static_cast<DWORD>(ms) + tickOffset;
+}
+
+// Public: milliseconds of the monotonic clock as an unsigned 32-bit count
+// that wraps (about every 49.7 days). A failed call returns 0.
+DWORD WINAPI GetTickCount(void) {
+    if (ShouldFail("GetTickCount")) {
+        return 0;
+    }
+    return LayerTickCount();
+}
+
+// Public: fills *localTime with the local date and time (local time zone,
+// milliseconds included), or with the time a test fixed. Can't fail.
+void WINAPI GetLocalTime(SYSTEMTIME* localTime) {
+    ShouldFail("GetLocalTime");
+    if (localTime == nullptr) {
+        return;
+    }
+    if (localTimeFixed) {
+        *localTime = fixedLocalTime;
+        return;
+    }
+    // clock_gettime and localtime_r, so that TZ and faketime are honoured.
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    time_t seconds = now.tv_sec;
+    long milliseconds = now.tv_nsec / 1000000;
+    struct tm fields = {};
+    localtime_r(&seconds, &fields);
+    localTime->wYear = static_cast<WORD>(fields.tm_year + 1900);
+    localTime->wMonth = static_cast<WORD>(fields.tm_mon + 1);
+    localTime->wDayOfWeek = static_cast<WORD>(fields.tm_wday);
+    localTime->wDay = static_cast<WORD>(fields.tm_mday);
+    localTime->wHour = static_cast<WORD>(fields.tm_hour);
+    localTime->wMinute = static_cast<WORD>(fields.tm_min);
+    localTime->wSecond = static_cast<WORD>(fields.tm_sec > 59 ? 59 : fields.tm_sec);
+    localTime->wMilliseconds = static_cast<WORD>(milliseconds);
+}
+
+void PlatformSetLocalTime(const SYSTEMTIME* fixedTime) {
+    localTimeFixed = fixedTime != nullptr;
+    if (fixedTime != nullptr) {
+        fixedLocalTime = *fixedTime;
+    }
+}
+
+void PlatformSetTickCountOffset(DWORD offset) {
+    tickOffset = offset;
+}

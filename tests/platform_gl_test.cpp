@@ -1,0 +1,360 @@
+// The Win32 layer's pixel formats and OpenGL contexts: which requests are
+// met, what the made context really has, what is current when, swapping,
+// and a failure injected at each step of making a context.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/test_seam.h"
+#include "platform/win32.h"
+
+namespace {
+
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The program's request: double-buffered RGBA, 32 colour bits, 16 depth bits.
+PIXELFORMATDESCRIPTOR ProgramRequest() {
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof(request);
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 32;
+    request.cDepthBits = 16;
+    request.iLayerType = PFD_MAIN_PLANE;
+    return request;
+}
+
+// Hidden popup windows of one class, destroyed after each test.
+class PixelFormatTest : public testing::Test {
+protected:
+    void SetUp() override {
+        PlatformClearFaults();
+        WNDCLASSA windowClass = {};
+        windowClass.style = CS_OWNDC;
+        windowClass.lpfnWndProc = PlainProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "PixelFormatTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+    }
+    void TearDown() override {
+        PlatformClearFaults();
+        wglMakeCurrent(nullptr, nullptr);
+        for (HGLRC context : contexts) {
+            wglDeleteContext(context);
+        }
+        for (HWND window : windows) {
+            DestroyWindow(window);
+        }
+        EXPECT_TRUE(UnregisterClassA("PixelFormatTest", GetModuleHandleA(nullptr)));
+    }
+    // A new hidden 64 x 48 popup window's DC; fails the test without a display.
+    HDC NewDc() {
+        HWND window = CreateWindowExA(0, "PixelFormatTest", "pixel format test", WS_POPUP, 0, 0,
+                                      64, 48, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                      nullptr);
+        EXPECT_NE(window, nullptr) << "no display? DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
+        if (window == nullptr) {
+            return nullptr;
+        }
+        windows.push_back(window);
+        return GetDC(window);
+    }
+    // A DC with the program's pixel format set, or NULL (test failed).
+    HDC NewGlDc() {
+        HDC dc = NewDc();
+        if (dc == nullptr) {
+            return nullptr;
+        }
+        PIXELFORMATDESCRIPTOR request = ProgramRequest();
+        int format = ChoosePixelFormat(dc, &request);
+        EXPECT_GT(format, 0);
+        EXPECT_TRUE(SetPixelFormat(dc, format, &request));
+        return dc;
+    }
+    HGLRC NewContext(HDC dc) {
+        HGLRC context = wglCreateContext(dc);
+        EXPECT_NE(context, nullptr);
+        if (context != nullptr) {
+            contexts.push_back(context);
+        }
+        return context;
+    }
+    std::vector<HWND> windows;
+    std::vector<HGLRC> contexts;
+};
+
+struct RequestCase {
+    const char* what;
+    DWORD flags;
+    BYTE pixelType;
+    BYTE colorBits, alphaBits, depthBits, stencilBits;
+};
+
+TEST_F(PixelFormatTest, ChosenFormatMeetsTheRequest) {
+    HDC dc = NewDc();
+    ASSERT_NE(dc, nullptr);
+    const DWORD window = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    const RequestCase cases[] = {
+        {"the program's", window | PFD_DOUBLEBUFFER, PFD_TYPE_RGBA, 32, 0, 16, 0},
+        {"24-bit depth with stencil", window | PFD_DOUBLEBUFFER, PFD_TYPE_RGBA, 32, 0, 24, 8},
+        {"with alpha", window | PFD_DOUBLEBUFFER, PFD_TYPE_RGBA, 32, 8, 16, 0},
+        {"16-bit colour", window | PFD_DOUBLEBUFFER, PFD_TYPE_RGBA, 16, 0, 16, 0},
+        {"single-buffered", window, PFD_TYPE_RGBA, 24, 0, 16, 0},
+        {"no depth buffer asked", window | PFD_DOUBLEBUFFER, PFD_TYPE_RGBA, 24, 0, 0, 0},
+    };
+    for (const RequestCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PIXELFORMATDESCRIPTOR request = ProgramRequest();
+        request.dwFlags = c.flags;
+        request.iPixelType = c.pixelType;
+        request.cColorBits = c.colorBits;
+        request.cAlphaBits = c.alphaBits;
+        request.cDepthBits = c.depthBits;
+        request.cStencilBits = c.stencilBits;
+        int format = ChoosePixelFormat(dc, &request);
+        ASSERT_GT(format, 0);
+        PIXELFORMATDESCRIPTOR got = {};
+        int last = DescribePixelFormat(dc, format, sizeof(got), &got);
+        ASSERT_GE(last, format);
+        EXPECT_EQ(got.nSize, sizeof(got));
+        EXPECT_EQ(got.iPixelType, PFD_TYPE_RGBA);
+        EXPECT_EQ(got.dwFlags & window, window);
+        EXPECT_EQ(got.dwFlags & PFD_DOUBLEBUFFER, c.flags & PFD_DOUBLEBUFFER);
+        EXPECT_EQ(got.cColorBits, c.colorBits);
+        EXPECT_EQ(got.cAlphaBits, c.alphaBits);
+        EXPECT_GE(got.cDepthBits, c.depthBits);
+        EXPECT_GE(got.cStencilBits, c.stencilBits);
+        EXPECT_EQ(got.cRedBits + got.cGreenBits + got.cBlueBits, c.colorBits == 16 ? 16 : 24);
+    }
+    // Every offered format describes itself; none past the last.
+    int last = DescribePixelFormat(dc, 1, 0, nullptr);
+    ASSERT_GT(last, 0);
+    PIXELFORMATDESCRIPTOR got = {};
+    EXPECT_EQ(DescribePixelFormat(dc, 0, sizeof(got), &got), 0);
+    EXPECT_EQ(DescribePixelFormat(dc, last + 1, sizeof(got), &got), 0);
+}
+
+TEST_F(PixelFormatTest, RequestsThatCannotBeMetGetNoFormat) {
+    HDC dc = NewDc();
+    ASSERT_NE(dc, nullptr);
+    struct Case {
+        const char* what;
+        void (*change)(PIXELFORMATDESCRIPTOR&);
+    };
+    const Case cases[] = {
+        {"no OpenGL", [](PIXELFORMATDESCRIPTOR& r) { r.dwFlags &= ~PFD_SUPPORT_OPENGL; }},
+        {"not to a window", [](PIXELFORMATDESCRIPTOR& r) { r.dwFlags &= ~PFD_DRAW_TO_WINDOW; }},
+        {"colour index", [](PIXELFORMATDESCRIPTOR& r) { r.iPixelType = PFD_TYPE_COLORINDEX; }},
+        {"wrong size", [](PIXELFORMATDESCRIPTOR& r) { r.nSize = 39; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PIXELFORMATDESCRIPTOR request = ProgramRequest();
+        c.change(request);
+        EXPECT_EQ(ChoosePixelFormat(dc, &request), 0);
+    }
+    PIXELFORMATDESCRIPTOR request = ProgramRequest();
+    EXPECT_EQ(ChoosePixelFormat(dc, nullptr), 0);
+    EXPECT_EQ(ChoosePixelFormat(nullptr, &request), 0);
+    EXPECT_EQ(ChoosePixelFormat(reinterpret_cast<HDC>(&request), &request), 0) << "not a DC";
+}
+
+TEST_F(PixelFormatTest, FormatIsSetOnceAndOnlyToAKnownNumber) {
+    HDC dc = NewDc();
+    ASSERT_NE(dc, nullptr);
+    PIXELFORMATDESCRIPTOR request = ProgramRequest();
+    int format = ChoosePixelFormat(dc, &request);
+    int last = DescribePixelFormat(dc, 1, 0, nullptr);
+    EXPECT_EQ(wglCreateContext(dc), nullptr) << "a context before the pixel format";
+    EXPECT_FALSE(SetPixelFormat(dc, 0, &request));
+    EXPECT_FALSE(SetPixelFormat(dc, last + 1, &request));
+    EXPECT_FALSE(SetPixelFormat(nullptr, format, &request));
+    EXPECT_TRUE(SetPixelFormat(dc, format, &request));
+    EXPECT_FALSE(SetPixelFormat(dc, format, &request)) << "a second format for one window";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PIXEL_FORMAT));
+}
+
+TEST_F(PixelFormatTest, ContextHasTheFormatAndDrawsWhenCurrent) {
+    HDC dc = NewGlDc();
+    ASSERT_NE(dc, nullptr);
+    HGLRC context = NewContext(dc);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), nullptr) << "making a context must not make it current";
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    EXPECT_EQ(wglGetCurrentContext(), context);
+    EXPECT_EQ(wglGetCurrentDC(), dc);
+
+    GLint depthBits = 0, redBits = 0, greenBits = 0, blueBits = 0;
+    GLboolean doubleBuffer = GL_FALSE;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_RED_BITS, &redBits);
+    glGetIntegerv(GL_GREEN_BITS, &greenBits);
+    glGetIntegerv(GL_BLUE_BITS, &blueBits);
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffer);
+    EXPECT_GE(depthBits, 16);
+    EXPECT_GE(redBits, 8);
+    EXPECT_GE(greenBits, 8);
+    EXPECT_GE(blueBits, 8);
+    EXPECT_EQ(doubleBuffer, GL_TRUE);
+
+    // The fixed-function pipeline with display lists: a legacy context.
+    GLuint list = glGenLists(1);
+    ASSERT_NE(list, 0u);
+    glNewList(list, GL_COMPILE);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glEndList();
+    glCallList(list);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[2], 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(PixelFormatTest, CurrentContextFollowsMakeCurrentAndDelete) {
+    HDC first = NewGlDc();
+    HDC second = NewGlDc();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    HGLRC firstContext = NewContext(first);
+    ASSERT_TRUE(wglMakeCurrent(first, firstContext));
+    // Making another context leaves the first one current.
+    HGLRC secondContext = NewContext(second);
+    ASSERT_NE(secondContext, nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), firstContext);
+    EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+
+    EXPECT_TRUE(wglMakeCurrent(second, secondContext));
+    EXPECT_EQ(wglGetCurrentContext(), secondContext);
+    EXPECT_EQ(wglGetCurrentDC(), second);
+
+    // Releasing: any DC with NULL releases and succeeds while something is
+    // current; with nothing current a NULL DC fails, a real DC succeeds.
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_FALSE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglMakeCurrent(first, nullptr));
+
+    // Deleting the current context releases it first.
+    ASSERT_TRUE(wglMakeCurrent(first, firstContext));
+    EXPECT_TRUE(wglDeleteContext(firstContext));
+    contexts.erase(contexts.begin());
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_FALSE(wglDeleteContext(firstContext)) << "deleted twice";
+    EXPECT_FALSE(wglDeleteContext(nullptr));
+    EXPECT_FALSE(wglMakeCurrent(first, firstContext)) << "a deleted context";
+}
+
+TEST_F(PixelFormatTest, DestroyingTheWindowReleasesItsCurrentContext) {
+    HDC dc = NewGlDc();
+    ASSERT_NE(dc, nullptr);
+    HGLRC context = NewContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    ASSERT_TRUE(DestroyWindow(windows.back()));
+    windows.pop_back();
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_FALSE(wglMakeCurrent(dc, context)) << "the window's DC went with it";
+    EXPECT_FALSE(SwapBuffers(dc));
+}
+
+int swapsSeen = 0;
+int lastSwapCount = 0;
+void CountSwap(int swapCount) {
+    ++swapsSeen;
+    lastSwapCount = swapCount;
+}
+
+TEST_F(PixelFormatTest, SwapBuffersNeedsACurrentContextAndCallsTheHook) {
+    HDC dc = NewGlDc();
+    ASSERT_NE(dc, nullptr);
+    HGLRC context = NewContext(dc);
+    swapsSeen = 0;
+    PlatformSetSwapHook(CountSwap);
+    EXPECT_FALSE(SwapBuffers(dc)) << "nothing current";
+    EXPECT_FALSE(SwapBuffers(nullptr));
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    EXPECT_TRUE(SwapBuffers(dc));
+    EXPECT_TRUE(SwapBuffers(dc));
+    PlatformSetSwapHook(nullptr);
+    EXPECT_TRUE(SwapBuffers(dc));
+    EXPECT_EQ(swapsSeen, 2) << "only successful swaps while the hook is set";
+    EXPECT_EQ(lastSwapCount, 2);
+}
+
+// Each step of making a context, made to fail once: it reports failure,
+// changes nothing (the same call then succeeds), and sets an error code.
+TEST_F(PixelFormatTest, InjectedFaultFailsOneCallWithoutEffect) {
+    HDC dc = NewDc();
+    ASSERT_NE(dc, nullptr);
+    PIXELFORMATDESCRIPTOR request = ProgramRequest();
+    int format = 0;
+    HGLRC context = nullptr;
+    struct Step {
+        const char* name;
+        bool (*call)(HDC, PIXELFORMATDESCRIPTOR*, int*, HGLRC*);
+    };
+    const Step steps[] = {
+        {"ChoosePixelFormat",
+         [](HDC d, PIXELFORMATDESCRIPTOR* r, int* f, HGLRC*) {
+             *f = ChoosePixelFormat(d, r);
+             return *f != 0;
+         }},
+        {"DescribePixelFormat",
+         [](HDC d, PIXELFORMATDESCRIPTOR*, int* f, HGLRC*) {
+             PIXELFORMATDESCRIPTOR described = {};
+             return DescribePixelFormat(d, *f, sizeof(described), &described) != 0;
+         }},
+        {"SetPixelFormat",
+         [](HDC d, PIXELFORMATDESCRIPTOR* r, int* f, HGLRC*) {
+             return SetPixelFormat(d, *f, r) != FALSE;
+         }},
+        {"wglCreateContext",
+         [](HDC d, PIXELFORMATDESCRIPTOR*, int*, HGLRC* c) {
+             *c = wglCreateContext(d);
+             return *c != nullptr;
+         }},
+        {"wglMakeCurrent",
+         [](HDC d, PIXELFORMATDESCRIPTOR*, int*, HGLRC* c) {
+             return wglMakeCurrent(d, *c) != FALSE;
+         }},
+        {"SwapBuffers",
+         [](HDC d, PIXELFORMATDESCRIPTOR*, int*, HGLRC*) { return SwapBuffers(d) != FALSE; }},
+        {"wglGetCurrentContext",
+         [](HDC, PIXELFORMATDESCRIPTOR*, int*, HGLRC* c) { return wglGetCurrentContext() == *c; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        SetLastError(0);
+        PlatformResetCallCounts();
+        PlatformFailCall(step.name, 1);
+        EXPECT_FALSE(step.call(dc, &request, &format, &context));
+        EXPECT_EQ(PlatformCallCount(step.name), 1);
+        if (std::string(step.name) != "wglGetCurrentContext") {
+            EXPECT_NE(GetLastError(), 0u);
+        }
+        EXPECT_TRUE(step.call(dc, &request, &format, &context)) << "the fault had an effect";
+    }
+    if (context != nullptr) {
+        contexts.push_back(context);
+    }
+    // A later call can be the one that fails, and WIN32_LAYER_FAIL-style
+    // counting starts from the request.
+    PlatformFailCall("SwapBuffers", 2);
+    EXPECT_TRUE(SwapBuffers(dc));
+    EXPECT_FALSE(SwapBuffers(dc));
+    EXPECT_TRUE(SwapBuffers(dc));
+}
+
+}  // namespace
