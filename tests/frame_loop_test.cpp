@@ -75,7 +75,7 @@ TEST(ClockTest, SixtyDaysOfFramesStaySmooth) {
 struct LoopRun {
     int swaps = 0;
     std::vector<int64_t> clock;   // elapsedMs at each swap
-    bool wireframeAtSecondSwap = false;
+    std::vector<bool> wireframe;  // the flag at each swap (toggles apply after a swap)
     void (*onSwap)(int) = nullptr;
 };
 LoopRun run;
@@ -88,9 +88,7 @@ int IgnoreBox(HWND, const char* text, const char* caption, UINT) {
 void RecordSwap(int) {
     ++run.swaps;
     run.clock.push_back(elapsedMs);
-    if (run.swaps == 2) {
-        run.wireframeAtSecondSwap = wireframe;
-    }
+    run.wireframe.push_back(wireframe);
     if (run.onSwap != nullptr) {
         run.onSwap(run.swaps);
     }
@@ -165,8 +163,8 @@ TEST(FrameLoopTest, KeyPressedAndReleasedBetweenFramesDoesNothing) {
             PostQuitMessage(0);
         }
     });
-    EXPECT_EQ(run.swaps, 3) << "Escape pressed and released between frames must not quit";
-    EXPECT_FALSE(run.wireframeAtSecondSwap);
+    ASSERT_EQ(run.swaps, 3) << "Escape pressed and released between frames must not quit";
+    EXPECT_FALSE(run.wireframe[2]);
 }
 
 TEST(FrameLoopTest, TwoPressesBetweenFramesFlipOnce) {
@@ -175,11 +173,13 @@ TEST(FrameLoopTest, TwoPressesBetweenFramesFlipOnce) {
             Post(WM_KEYDOWN, 'W');
             Post(WM_KEYDOWN, 'W');
         }
-        if (swap == 2) {
+        if (swap == 3) {
             PostQuitMessage(0);
         }
     });
-    EXPECT_TRUE(run.wireframeAtSecondSwap);
+    ASSERT_EQ(run.swaps, 3);
+    EXPECT_FALSE(run.wireframe[1]) << "a toggle takes effect after the frame that finds it";
+    EXPECT_TRUE(run.wireframe[2]);
 }
 
 TEST(FrameLoopTest, MessagesComeBeforeFrames) {

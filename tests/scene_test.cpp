@@ -126,11 +126,11 @@ struct ViewCase {
 
 TEST(DrawFrameTest, PlacesTheViewSwayingOrSteered) {
     ASSERT_TRUE(SceneReady());
-    const double quarter = M_PI / 2 * 300;  // ms for a quarter cycle of the sway
+    const int64_t quarter = 471;  // ms: about a quarter cycle of the sway
     const ViewCase cases[] = {
         {-1, 0, 30.0f, 10.0f},
-        {-1, static_cast<int64_t>(quarter), static_cast<float>(30 * cos(quarter / 300)),
-         static_cast<float>(30 * sin(quarter / 300) + 10)},
+        {-1, quarter, static_cast<float>(30 * cos(quarter / 300.0)),
+         static_cast<float>(30 * sin(quarter / 300.0) + 10)},
         {-1, 1000, static_cast<float>(30 * cos(1000 / 300.0)),
          static_cast<float>(30 * sin(1000 / 300.0) + 10)},
         // After a press or release the stored angles apply, whatever the clock.
