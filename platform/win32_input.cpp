@@ -393,11 +393,15 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_MOVED:
             NoteClientPosition(window, event.data1, event.data2);
             break;
+        // Focus events can be stale by the time they are read (SetFocus moved
+        // the focus again meanwhile), so they only confirm SDL's present view.
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            MoveFocus(window);
+            if (SDL_GetKeyboardFocus() == record->sdlWindow) {
+                MoveFocus(window);
+            }
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (CurrentFocus() == window) {
+            if (CurrentFocus() == window && SDL_GetKeyboardFocus() == nullptr) {
                 MoveFocus(nullptr);
             }
             break;

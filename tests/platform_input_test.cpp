@@ -1,0 +1,426 @@
+// The Win32 layer's input: SDL key events become key messages with Windows'
+// virtual-key codes and lParam bits, TranslateMessage types characters,
+// mouse events are packed as signed 16-bit client coordinates, the capture
+// moves between windows, and ShowCursor keeps Windows' counter.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/test_seam.h"
+#include "platform/win32.h"
+
+namespace {
+
+struct Seen {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Seen> seen;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    seen.push_back({window, message, wParam, lParam});
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Shown popup windows and a way to feed their native windows SDL events.
+class InputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        seen.clear();
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = RecordingProc;
+        windowClass.lpszClassName = "InputTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        window = NewWindow(100, 100, &native);
+        ASSERT_NE(window, nullptr);
+        Drain();
+    }
+    void TearDown() override {
+        ReleaseCapture();
+        for (HWND made : windows) {
+            DestroyWindow(made);
+        }
+        EXPECT_TRUE(UnregisterClassA("InputTest", nullptr));
+    }
+    // A shown 160 x 120 popup at (x, y); its SDL window in *nativeWindow.
+    HWND NewWindow(int x, int y, SDL_Window** nativeWindow) {
+        std::string title = "input test " + std::to_string(windows.size());
+        HWND made = CreateWindowExA(0, "InputTest", title.c_str(), WS_POPUP, x, y, 160, 120,
+                                    nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(made, nullptr) << "no display? DISPLAY="
+                                 << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
+        if (made == nullptr) {
+            return nullptr;
+        }
+        windows.push_back(made);
+        ShowWindow(made, SW_SHOW);
+        *nativeWindow = nullptr;
+        for (Uint32 id = 1; id < 5000 && *nativeWindow == nullptr; ++id) {
+            SDL_Window* candidate = SDL_GetWindowFromID(id);
+            if (candidate != nullptr && title == SDL_GetWindowTitle(candidate)) {
+                *nativeWindow = candidate;
+            }
+        }
+        EXPECT_NE(*nativeWindow, nullptr);
+        return made;
+    }
+    // Every waiting message, taken in order (not dispatched).
+    std::vector<MSG> Drain() {
+        std::vector<MSG> taken;
+        MSG msg;
+        while (taken.size() < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            taken.push_back(msg);
+        }
+        return taken;
+    }
+    // The messages of the given kinds among those waiting.
+    std::vector<MSG> DrainOnly(std::initializer_list<UINT> kinds) {
+        std::vector<MSG> kept;
+        for (const MSG& msg : Drain()) {
+            for (UINT kind : kinds) {
+                if (msg.message == kind) {
+                    kept.push_back(msg);
+                }
+            }
+        }
+        return kept;
+    }
+    void PushKey(SDL_Scancode scancode, Uint16 modifiers, bool down, bool repeat = false) {
+        SDL_Event event = {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(native);
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat ? 1 : 0;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = modifiers;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    void PushMotion(SDL_Window* target, int x, int y) {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(target);
+        event.motion.x = x;
+        event.motion.y = y;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    void PushButton(Uint8 button, bool down, int x, int y) {
+        SDL_Event event = {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = SDL_GetWindowID(native);
+        event.button.button = button;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    HWND window = nullptr;
+    SDL_Window* native = nullptr;
+    std::vector<HWND> windows;
+};
+
+struct KeyCase {
+    const char* what;
+    SDL_Scancode scancode;
+    Uint16 modifiers;
+    bool down;
+    bool repeat;
+    UINT message;
+    WPARAM virtualKey;
+    LPARAM lParam;  // repeat count, scan code, extended, context, previous, transition
+};
+
+const LPARAM extended = LPARAM(1) << 24;
+const LPARAM context = LPARAM(1) << 29;
+const LPARAM previous = LPARAM(1) << 30;
+const LPARAM transition = LPARAM(1) << 31;
+
+LPARAM Scan(int code) {
+    return 1 | (LPARAM(code) << 16);
+}
+
+TEST_F(InputTest, KeysBecomeVirtualKeyMessagesWithWindowsLParam) {
+    const KeyCase cases[] = {
+        {"A", SDL_SCANCODE_A, 0, true, false, WM_KEYDOWN, 'A', Scan(0x1E)},
+        {"shifted A is still A", SDL_SCANCODE_A, KMOD_LSHIFT, true, false, WM_KEYDOWN, 'A',
+         Scan(0x1E)},
+        {"W", SDL_SCANCODE_W, 0, true, false, WM_KEYDOWN, 'W', Scan(0x11)},
+        {"Z", SDL_SCANCODE_Z, 0, true, false, WM_KEYDOWN, 'Z', Scan(0x2C)},
+        {"7", SDL_SCANCODE_7, 0, true, false, WM_KEYDOWN, '7', Scan(0x08)},
+        {"Escape", SDL_SCANCODE_ESCAPE, 0, true, false, WM_KEYDOWN, 27, Scan(0x01)},
+        {"Return", SDL_SCANCODE_RETURN, 0, true, false, WM_KEYDOWN, VK_RETURN, Scan(0x1C)},
+        {"Space", SDL_SCANCODE_SPACE, 0, true, false, WM_KEYDOWN, VK_SPACE, Scan(0x39)},
+        {"Backspace", SDL_SCANCODE_BACKSPACE, 0, true, false, WM_KEYDOWN, VK_BACK, Scan(0x0E)},
+        {"Tab", SDL_SCANCODE_TAB, 0, true, false, WM_KEYDOWN, VK_TAB, Scan(0x0F)},
+        {"F1", SDL_SCANCODE_F1, 0, true, false, WM_KEYDOWN, VK_F1, Scan(0x3B)},
+        {"F12", SDL_SCANCODE_F12, 0, true, false, WM_KEYDOWN, VK_F12, Scan(0x58)},
+        {"left arrow", SDL_SCANCODE_LEFT, 0, true, false, WM_KEYDOWN, VK_LEFT,
+         Scan(0x4B) | extended},
+        {"Delete", SDL_SCANCODE_DELETE, 0, true, false, WM_KEYDOWN, VK_DELETE,
+         Scan(0x53) | extended},
+        {"Page Down", SDL_SCANCODE_PAGEDOWN, 0, true, false, WM_KEYDOWN, VK_NEXT,
+         Scan(0x51) | extended},
+        {"semicolon", SDL_SCANCODE_SEMICOLON, 0, true, false, WM_KEYDOWN, 0xBA, Scan(0x27)},
+        {"slash", SDL_SCANCODE_SLASH, 0, true, false, WM_KEYDOWN, 0xBF, Scan(0x35)},
+        {"keypad 5", SDL_SCANCODE_KP_5, 0, true, false, WM_KEYDOWN, 0x65, Scan(0x4C)},
+        {"left Shift", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, true, false, WM_KEYDOWN, VK_SHIFT,
+         Scan(0x2A)},
+        {"right Ctrl", SDL_SCANCODE_RCTRL, KMOD_RCTRL, true, false, WM_KEYDOWN, VK_CONTROL,
+         Scan(0x1D) | extended},
+        {"W released", SDL_SCANCODE_W, 0, false, false, WM_KEYUP, 'W',
+         Scan(0x11) | previous | transition},
+        {"W repeated", SDL_SCANCODE_W, 0, true, true, WM_KEYDOWN, 'W', Scan(0x11) | previous},
+        {"Alt itself", SDL_SCANCODE_LALT, KMOD_LALT, true, false, WM_SYSKEYDOWN, VK_MENU,
+         Scan(0x38) | context},
+        {"Alt+W", SDL_SCANCODE_W, KMOD_LALT, true, false, WM_SYSKEYDOWN, 'W',
+         Scan(0x11) | context},
+        {"Alt+F4", SDL_SCANCODE_F4, KMOD_RALT, true, false, WM_SYSKEYDOWN, VK_F4,
+         Scan(0x3E) | context},
+        {"W released under Alt", SDL_SCANCODE_W, KMOD_LALT, false, false, WM_SYSKEYUP, 'W',
+         Scan(0x11) | context | previous | transition},
+        {"Alt released", SDL_SCANCODE_LALT, 0, false, false, WM_SYSKEYUP, VK_MENU,
+         Scan(0x38) | context | previous | transition},
+        {"F10", SDL_SCANCODE_F10, 0, true, false, WM_SYSKEYDOWN, VK_F10, Scan(0x44)},
+        {"F10 released", SDL_SCANCODE_F10, 0, false, false, WM_SYSKEYUP, VK_F10,
+         Scan(0x44) | previous | transition},
+        {"Ctrl+Alt+W (AltGr) is no system key", SDL_SCANCODE_W, KMOD_LALT | KMOD_LCTRL, true,
+         false, WM_KEYDOWN, 'W', Scan(0x11)},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PushKey(c.scancode, c.modifiers, c.down, c.repeat);
+        std::vector<MSG> keys =
+            DrainOnly({WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP});
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(keys[0].hwnd, window);
+        EXPECT_EQ(keys[0].message, c.message);
+        EXPECT_EQ(keys[0].wParam, c.virtualKey);
+        EXPECT_EQ(keys[0].lParam, c.lParam) << std::hex << "0x" << keys[0].lParam << " vs 0x"
+                                            << c.lParam;
+    }
+    // SDL's auto-repeat: each repeat is one more WM_KEYDOWN.
+    PushKey(SDL_SCANCODE_L, 0, true);
+    PushKey(SDL_SCANCODE_L, 0, true, true);
+    PushKey(SDL_SCANCODE_L, 0, true, true);
+    PushKey(SDL_SCANCODE_L, 0, false);
+    std::vector<MSG> keys = DrainOnly({WM_KEYDOWN, WM_KEYUP});
+    ASSERT_EQ(keys.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(keys[i].message, UINT(WM_KEYDOWN));
+        EXPECT_EQ(keys[i].wParam, WPARAM('L'));
+    }
+    EXPECT_EQ(keys[3].message, UINT(WM_KEYUP));
+    // A key the layer does not know gives nothing.
+    PushKey(SDL_SCANCODE_AUDIOPLAY, 0, true);
+    EXPECT_TRUE(DrainOnly({WM_KEYDOWN, WM_SYSKEYDOWN}).empty());
+}
+
+struct CharacterCase {
+    const char* what;
+    SDL_Scancode scancode;
+    Uint16 modifiers;
+    UINT charMessage;  // 0: no character
+    WPARAM character;
+};
+
+TEST_F(InputTest, TranslateMessageTypesTheCharacterOfAKeyDown) {
+    const CharacterCase cases[] = {
+        {"a", SDL_SCANCODE_A, 0, WM_CHAR, 'a'},
+        {"Shift+a", SDL_SCANCODE_A, KMOD_LSHIFT, WM_CHAR, 'A'},
+        {"Caps Lock a", SDL_SCANCODE_A, KMOD_CAPS, WM_CHAR, 'A'},
+        {"Caps Lock Shift+a", SDL_SCANCODE_A, KMOD_CAPS | KMOD_RSHIFT, WM_CHAR, 'a'},
+        {"Ctrl+c", SDL_SCANCODE_C, KMOD_LCTRL, WM_CHAR, 3},
+        {"1", SDL_SCANCODE_1, 0, WM_CHAR, '1'},
+        {"Shift+1", SDL_SCANCODE_1, KMOD_LSHIFT, WM_CHAR, '!'},
+        {"Space", SDL_SCANCODE_SPACE, 0, WM_CHAR, ' '},
+        {"Return", SDL_SCANCODE_RETURN, 0, WM_CHAR, 13},
+        {"Escape", SDL_SCANCODE_ESCAPE, 0, WM_CHAR, 27},
+        {"Backspace", SDL_SCANCODE_BACKSPACE, 0, WM_CHAR, 8},
+        {"Tab", SDL_SCANCODE_TAB, 0, WM_CHAR, 9},
+        {"Alt+w", SDL_SCANCODE_W, KMOD_LALT, WM_SYSCHAR, 'w'},
+        {"F1", SDL_SCANCODE_F1, 0, 0, 0},
+        {"Shift", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, 0, 0},
+    };
+    for (const CharacterCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PushKey(c.scancode, c.modifiers, true);
+        std::vector<MSG> taken = Drain();
+        const MSG* key = nullptr;
+        for (const MSG& msg : taken) {
+            if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+                key = &msg;
+            }
+        }
+        ASSERT_NE(key, nullptr);
+        EXPECT_TRUE(TranslateMessage(key));
+        std::vector<MSG> characters = DrainOnly({WM_CHAR, WM_SYSCHAR});
+        if (c.charMessage == 0) {
+            EXPECT_TRUE(characters.empty());
+            continue;
+        }
+        ASSERT_EQ(characters.size(), 1u);
+        EXPECT_EQ(characters[0].message, c.charMessage);
+        EXPECT_EQ(characters[0].wParam, c.character);
+        EXPECT_EQ(characters[0].lParam, key->lParam);
+        EXPECT_EQ(characters[0].hwnd, window);
+    }
+    MSG up = {window, WM_KEYUP, 'A', 0, 0, {0, 0}};
+    EXPECT_TRUE(TranslateMessage(&up));
+    EXPECT_TRUE(DrainOnly({WM_CHAR}).empty()) << "a key-up types nothing";
+    MSG move = {window, WM_MOUSEMOVE, 0, 0, 0, {0, 0}};
+    EXPECT_FALSE(TranslateMessage(&move));
+}
+
+TEST_F(InputTest, MouseMessagesCarrySigned16BitPositionsAndButtonFlags) {
+    ASSERT_EQ(SetCapture(window), nullptr);
+    PushButton(SDL_BUTTON_LEFT, true, 30, 40);
+    PushMotion(native, -5, -7);  // beyond the left and top edges while captured
+    PushMotion(native, 400, 300);
+    PushButton(SDL_BUTTON_RIGHT, true, 1, 2);
+    PushButton(SDL_BUTTON_LEFT, false, -3, 9);
+    PushButton(SDL_BUTTON_MIDDLE, true, 5, 6);
+    PushButton(SDL_BUTTON_MIDDLE, false, 5, 6);
+    PushButton(SDL_BUTTON_RIGHT, false, 5, 6);
+    std::vector<MSG> mouse = DrainOnly({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP,
+                                        WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN,
+                                        WM_MBUTTONUP});
+    struct Expected {
+        UINT message;
+        WPARAM flags;
+        int x, y;
+    };
+    const Expected expected[] = {
+        {WM_LBUTTONDOWN, MK_LBUTTON, 30, 40},
+        {WM_MOUSEMOVE, MK_LBUTTON, -5, -7},
+        {WM_MOUSEMOVE, MK_LBUTTON, 400, 300},
+        {WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 1, 2},
+        {WM_LBUTTONUP, MK_RBUTTON, -3, 9},
+        {WM_MBUTTONDOWN, MK_RBUTTON | MK_MBUTTON, 5, 6},
+        {WM_MBUTTONUP, MK_RBUTTON, 5, 6},
+        {WM_RBUTTONUP, 0, 5, 6},
+    };
+    ASSERT_EQ(mouse.size(), sizeof(expected) / sizeof(expected[0]));
+    for (size_t i = 0; i < mouse.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mouse[i].hwnd, window);
+        EXPECT_EQ(mouse[i].message, expected[i].message);
+        EXPECT_EQ(mouse[i].wParam, expected[i].flags);
+        // The program reads the words back as signed 16-bit values.
+        EXPECT_EQ(static_cast<int16_t>(LOWORD(mouse[i].lParam)), expected[i].x);
+        EXPECT_EQ(static_cast<int16_t>(HIWORD(mouse[i].lParam)), expected[i].y);
+    }
+    EXPECT_EQ(mouse[1].lParam, LPARAM(0xFFF9FFFB)) << "-5, -7 packed as two 16-bit words";
+
+    SDL_Event wheel = {};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = SDL_GetWindowID(native);
+    wheel.wheel.y = -2;
+    SDL_PushEvent(&wheel);
+    std::vector<MSG> wheels = DrainOnly({WM_MOUSEWHEEL});
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(static_cast<int16_t>(HIWORD(wheels[0].wParam)), -240);
+    EXPECT_TRUE(DrainOnly({WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK}).empty());
+}
+
+TEST_F(InputTest, CaptureMovesBetweenWindowsAndTellsTheLoser) {
+    SDL_Window* otherNative = nullptr;
+    HWND other = NewWindow(400, 100, &otherNative);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    seen.clear();
+    EXPECT_EQ(SetCapture(window), nullptr);
+    EXPECT_EQ(GetCapture(), window);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(SetCapture(other), window);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].window, window);
+    EXPECT_EQ(seen[0].message, UINT(WM_CAPTURECHANGED));
+    EXPECT_EQ(seen[0].lParam, reinterpret_cast<LPARAM>(other));
+
+    // While captured, a move over the first window reaches the capture
+    // window, in its own client coordinates (300 px further right).
+    PushMotion(native, 10, 20);
+    std::vector<MSG> moves = DrainOnly({WM_MOUSEMOVE});
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].hwnd, other);
+    EXPECT_EQ(static_cast<int16_t>(LOWORD(moves[0].lParam)), 10 - 300);
+    EXPECT_EQ(static_cast<int16_t>(HIWORD(moves[0].lParam)), 20);
+
+    seen.clear();
+    EXPECT_TRUE(ReleaseCapture());
+    EXPECT_EQ(GetCapture(), nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].window, other);
+    EXPECT_EQ(seen[0].message, UINT(WM_CAPTURECHANGED));
+    seen.clear();
+    EXPECT_TRUE(ReleaseCapture()) << "releasing nothing still succeeds";
+    EXPECT_TRUE(seen.empty());
+    PushMotion(native, 10, 20);
+    moves = DrainOnly({WM_MOUSEMOVE});
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].hwnd, window) << "without capture a move goes to the window under it";
+    EXPECT_EQ(SetCapture(nullptr), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The real pointer, moved by the X server: with the capture the window hears
+// about it beyond its top-left corner, with negative coordinates.
+TEST_F(InputTest, CapturedRealPointerReportsNegativePositions) {
+    auto moveTo = [](int x, int y) {
+        std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y);
+        ASSERT_EQ(system(command.c_str()), 0) << command;
+    };
+    auto waitForMove = [this](int* x, int* y) {
+        for (int tries = 0; tries < 100; ++tries) {
+            std::vector<MSG> moves = DrainOnly({WM_MOUSEMOVE});
+            if (!moves.empty()) {
+                *x = static_cast<int16_t>(LOWORD(moves.back().lParam));
+                *y = static_cast<int16_t>(HIWORD(moves.back().lParam));
+                return true;
+            }
+            usleep(20000);
+        }
+        return false;
+    };
+    int x = 0, y = 0;
+    moveTo(150, 150);  // into the window at (100, 100): it gets the mouse focus
+    ASSERT_TRUE(waitForMove(&x, &y)) << "no WM_MOUSEMOVE inside the window";
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 50);
+    SetFocus(window);
+    SDL_RaiseWindow(native);
+    Drain();
+    SetCapture(window);
+    moveTo(90, 80);
+    ASSERT_TRUE(waitForMove(&x, &y)) << "no WM_MOUSEMOVE outside while captured";
+    EXPECT_EQ(x, -10);
+    EXPECT_EQ(y, -20);
+    ReleaseCapture();
+}
+
+TEST(CursorTest, ShowCursorKeepsWindowsCounter) {
+    const int expected[] = {-1, -2, -1, 0, 1, 0};
+    const BOOL calls[] = {FALSE, FALSE, TRUE, TRUE, TRUE, FALSE};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(ShowCursor(calls[i]), expected[i]) << "call " << i;
+    }
+    EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+    EXPECT_EQ(LoadCursorA(nullptr, "NoSuchCursor"), nullptr);
+}
+
+TEST_F(InputTest, HiddenCursorCountHidesTheSdlCursor) {
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    int count = ShowCursor(FALSE);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    ShowCursor(TRUE);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+}  // namespace

@@ -1,0 +1,503 @@
+// The Win32 layer's windows and message queue: the messages sent on create,
+// show, focus and close and their order; the queue's order of posted
+// messages, WM_QUIT and input; the window manager's close request; sizes and
+// the frame; classes and device contexts.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/test_seam.h"
+#include "platform/win32.h"
+
+namespace {
+
+// A message as the window procedure saw it.
+struct Seen {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Seen> seen;
+LRESULT createResult = 0;    // what the procedure answers to WM_CREATE
+bool refuseNcCreate = false;  // the procedure answers FALSE to WM_NCCREATE
+int createdWidth = 0;         // cx of the CREATESTRUCTA that WM_CREATE carried
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    seen.push_back({window, message, wParam, lParam});
+    if (message == WM_NCCREATE && refuseNcCreate) {
+        return FALSE;
+    }
+    if (message == WM_CREATE) {
+        createdWidth = reinterpret_cast<const CREATESTRUCTA*>(lParam)->cx;
+        return createResult;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string MessageName(UINT message) {
+    switch (message) {
+        case WM_CREATE: return "WM_CREATE";
+        case WM_DESTROY: return "WM_DESTROY";
+        case WM_SIZE: return "WM_SIZE";
+        case WM_SETFOCUS: return "WM_SETFOCUS";
+        case WM_KILLFOCUS: return "WM_KILLFOCUS";
+        case WM_CLOSE: return "WM_CLOSE";
+        case WM_QUIT: return "WM_QUIT";
+        case WM_SHOWWINDOW: return "WM_SHOWWINDOW";
+        case WM_NCCREATE: return "WM_NCCREATE";
+        case WM_NCDESTROY: return "WM_NCDESTROY";
+        case WM_KEYDOWN: return "WM_KEYDOWN";
+        case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
+        case WM_SYSCOMMAND: return "WM_SYSCOMMAND";
+        case WM_CHAR: return "WM_CHAR";
+        default: return "message " + std::to_string(message);
+    }
+}
+
+std::vector<std::string> SeenNames() {
+    std::vector<std::string> names;
+    for (const Seen& s : seen) {
+        names.push_back(MessageName(s.message));
+    }
+    return names;
+}
+
+const char* const className = "RecordingTest";
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        seen.clear();
+        createResult = 0;
+        refuseNcCreate = false;
+        PlatformClearFaults();
+        WNDCLASSA windowClass = {};
+        windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+        windowClass.lpfnWndProc = RecordingProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = className;
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {  // start with an empty queue
+        }
+    }
+    void TearDown() override {
+        for (HWND window : windows) {
+            DestroyWindow(window);
+        }
+        EXPECT_TRUE(UnregisterClassA(className, GetModuleHandleA(nullptr)));
+    }
+    // A window with a unique title; fails the test without a display.
+    HWND NewWindow(DWORD style, int x, int y, int width, int height) {
+        title = "window test " + std::to_string(++titleCount);
+        HWND window = CreateWindowExA(0, className, title.c_str(), style, x, y, width, height,
+                                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        EXPECT_NE(window, nullptr) << "no display? DISPLAY="
+                                   << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
+        if (window != nullptr) {
+            windows.push_back(window);
+        }
+        return window;
+    }
+    void Forget(HWND window) {
+        for (size_t i = 0; i < windows.size(); ++i) {
+            if (windows[i] == window) {
+                windows.erase(windows.begin() + static_cast<long>(i));
+                return;
+            }
+        }
+    }
+    // The SDL window behind the last window made (by its title).
+    SDL_Window* Native() {
+        for (Uint32 id = 1; id < 5000; ++id) {
+            SDL_Window* native = SDL_GetWindowFromID(id);
+            if (native != nullptr && title == SDL_GetWindowTitle(native)) {
+                return native;
+            }
+        }
+        return nullptr;
+    }
+    // Takes messages until one with `message` arrives (dispatching the
+    // others) or two seconds pass; false on time-out.
+    bool WaitFor(UINT message, MSG* found) {
+        for (int tries = 0; tries < 200; ++tries) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == message) {
+                    *found = msg;
+                    return true;
+                }
+                DispatchMessageA(&msg);
+            }
+            usleep(10000);
+        }
+        return false;
+    }
+    std::vector<HWND> windows;
+    std::string title;
+    int titleCount = 0;
+};
+
+TEST_F(WindowTest, CreateShowFocusAndCloseSendTheirMessagesInOrder) {
+    HWND window = NewWindow(WS_OVERLAPPEDWINDOW, 10, 20, 300, 200);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SeenNames(), (std::vector<std::string>{"WM_NCCREATE", "WM_CREATE"}));
+    EXPECT_EQ(seen[0].window, window);
+    EXPECT_EQ(createdWidth, 300);
+    EXPECT_EQ(Native(), nullptr) << "the native window waits for the pixel format or a show";
+
+    seen.clear();
+    EXPECT_FALSE(ShowWindow(window, SW_SHOW)) << "it was hidden";
+    ASSERT_EQ(SeenNames(), (std::vector<std::string>{"WM_SHOWWINDOW", "WM_SIZE"}));
+    EXPECT_EQ(seen[0].wParam, WPARAM(TRUE));
+    EXPECT_EQ(seen[1].wParam, WPARAM(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(seen[1].lParam), 300 - 8);
+    EXPECT_EQ(HIWORD(seen[1].lParam), 200 - 27);
+    SDL_Window* native = Native();
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(native) & SDL_WINDOW_SHOWN);
+    seen.clear();
+    EXPECT_TRUE(ShowWindow(window, SW_SHOW));
+    EXPECT_TRUE(seen.empty()) << "showing a shown window sends nothing";
+
+    EXPECT_EQ(SetFocus(window), nullptr);
+    HWND other = NewWindow(WS_POPUP, 400, 0, 50, 50);
+    seen.clear();
+    EXPECT_EQ(SetFocus(other), window);
+    ASSERT_EQ(SeenNames(), (std::vector<std::string>{"WM_KILLFOCUS", "WM_SETFOCUS"}));
+    EXPECT_EQ(seen[0].window, window);
+    EXPECT_EQ(seen[0].wParam, reinterpret_cast<WPARAM>(other));
+    EXPECT_EQ(seen[1].window, other);
+    EXPECT_EQ(seen[1].wParam, reinterpret_cast<WPARAM>(window));
+    seen.clear();
+    EXPECT_EQ(SetFocus(other), other);
+    EXPECT_TRUE(seen.empty()) << "focusing the focus window sends nothing";
+
+    // Alt+F4 through the default procedure: SC_CLOSE, WM_CLOSE, destruction.
+    seen.clear();
+    const LPARAM altDown = LPARAM(1) << 29;
+    SendMessageA(window, WM_SYSKEYDOWN, VK_F4, 1 | (0x3E << 16));  // F4 without Alt
+    EXPECT_EQ(SeenNames(), (std::vector<std::string>{"WM_SYSKEYDOWN"}));
+    seen.clear();
+    SendMessageA(window, WM_SYSKEYDOWN, VK_F4, 1 | (0x3E << 16) | altDown);
+    EXPECT_EQ(SeenNames(), (std::vector<std::string>{"WM_SYSKEYDOWN", "WM_SYSCOMMAND", "WM_CLOSE",
+                                                     "WM_DESTROY", "WM_NCDESTROY"}));
+    EXPECT_EQ(seen[1].wParam, WPARAM(SC_CLOSE));
+    Forget(window);
+    EXPECT_EQ(Native(), nullptr) << "the native window went with it";
+    SetLastError(0);
+    EXPECT_FALSE(DestroyWindow(window));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(GetDC(window), nullptr);
+    EXPECT_FALSE(PostMessageA(window, WM_USER, 0, 0));
+}
+
+TEST_F(WindowTest, RefusedCreationReturnsNullAndLeavesNoWindow) {
+    createResult = -1;
+    HWND window = CreateWindowExA(0, className, "refused", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(SeenNames(), (std::vector<std::string>{"WM_NCCREATE", "WM_CREATE", "WM_DESTROY",
+                                                     "WM_NCDESTROY"}));
+    createResult = 0;
+    refuseNcCreate = true;
+    seen.clear();
+    EXPECT_EQ(CreateWindowExA(0, className, "refused", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(SeenNames(), (std::vector<std::string>{"WM_NCCREATE", "WM_NCDESTROY"}));
+    // TearDown's UnregisterClassA proves no window of the class is left.
+}
+
+TEST_F(WindowTest, QueueGivesPostedMessagesThenQuitThenInput) {
+    HWND window = NewWindow(WS_POPUP, 0, 0, 64, 64);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ShowWindow(window, SW_SHOW) == FALSE);
+    SDL_Window* native = Native();
+    ASSERT_NE(native, nullptr);
+
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = SDL_GetWindowID(native);
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.scancode = SDL_SCANCODE_W;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;  // SDL's own quit never reaches the program
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    PostMessageA(window, WM_USER + 1, 11, 0);
+    PostQuitMessage(5);
+    PostMessageA(nullptr, WM_USER + 2, 22, 0);  // a thread message, posted after the quit
+
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_USER + 1)) << "PM_NOREMOVE only looks";
+    std::vector<std::string> order;
+    std::vector<MSG> taken;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && taken.size() < 20) {
+        taken.push_back(msg);
+        order.push_back(MessageName(msg.message));
+    }
+    ASSERT_EQ(order, (std::vector<std::string>{"message 1025", "message 1026", "WM_QUIT",
+                                               "WM_KEYDOWN"}));
+    EXPECT_EQ(taken[0].hwnd, window);
+    EXPECT_EQ(taken[0].wParam, WPARAM(11));
+    EXPECT_EQ(taken[1].hwnd, nullptr);
+    EXPECT_EQ(taken[2].hwnd, nullptr);
+    EXPECT_EQ(taken[2].wParam, WPARAM(5));
+    EXPECT_EQ(taken[3].hwnd, window);
+    EXPECT_EQ(taken[3].wParam, WPARAM('W'));
+
+    // Dispatching calls the procedure; translating a key-down queues its
+    // character right behind it.
+    seen.clear();
+    EXPECT_TRUE(TranslateMessage(&taken[3]));
+    EXPECT_EQ(DispatchMessageA(&taken[3]), 0);
+    EXPECT_EQ(SeenNames(), (std::vector<std::string>{"WM_KEYDOWN"}));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_CHAR));
+    EXPECT_EQ(msg.wParam, WPARAM('w'));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "WM_QUIT is handed out once";
+}
+
+TEST_F(WindowTest, WindowManagerCloseRequestArrivesAsScClose) {
+    HWND window = NewWindow(WS_OVERLAPPEDWINDOW, 0, 0, 200, 150);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SDL_Window* native = Native();
+    ASSERT_NE(native, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(native, &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+
+    // The X11 class is the window class name; the title is the window name.
+    std::string command =
+        "xprop -id " + std::to_string(static_cast<unsigned long>(info.info.x11.window)) +
+        " WM_CLASS WM_NAME";
+    FILE* xprop = popen(command.c_str(), "r");
+    ASSERT_NE(xprop, nullptr);
+    char buffer[512] = {};
+    size_t length = fread(buffer, 1, sizeof(buffer) - 1, xprop);
+    pclose(xprop);
+    std::string properties(buffer, length);
+    EXPECT_NE(properties.find("WM_CLASS(STRING) = \"RecordingTest\", \"RecordingTest\""),
+              std::string::npos)
+        << properties;
+    EXPECT_NE(properties.find(title), std::string::npos) << properties;
+
+    // A real WM_DELETE_WINDOW, as a window manager sends it.
+    command = std::string(BINARY_DIR) + "/tests/send_close_request " +
+              std::to_string(static_cast<unsigned long>(info.info.x11.window));
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    MSG msg;
+    ASSERT_TRUE(WaitFor(WM_SYSCOMMAND, &msg)) << "no WM_SYSCOMMAND after the close request";
+    EXPECT_EQ(msg.hwnd, window);
+    EXPECT_EQ(msg.wParam, WPARAM(SC_CLOSE));
+    seen.clear();
+    DispatchMessageA(&msg);
+    EXPECT_EQ(SeenNames(), (std::vector<std::string>{"WM_SYSCOMMAND", "WM_CLOSE", "WM_DESTROY",
+                                                     "WM_NCDESTROY"}));
+    Forget(window);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "no WM_QUIT of SDL's own";
+}
+
+TEST_F(WindowTest, ResizingAndMinimisingSendTheClientSize) {
+    HWND window = NewWindow(WS_OVERLAPPEDWINDOW, 0, 0, 300, 200);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SDL_Window* native = Native();
+    ASSERT_NE(native, nullptr);
+    seen.clear();
+    SDL_SetWindowSize(native, 250, 120);
+    MSG msg;
+    WaitFor(WM_NULL, &msg);  // let the size change come back from the X server
+    std::vector<Seen> sizes;
+    for (const Seen& s : seen) {
+        if (s.message == WM_SIZE) {
+            sizes.push_back(s);
+        }
+    }
+    ASSERT_EQ(sizes.size(), 1u) << "one WM_SIZE after the resize";
+    EXPECT_EQ(sizes[0].wParam, WPARAM(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(sizes[0].lParam), 250);
+    EXPECT_EQ(HIWORD(sizes[0].lParam), 120);
+    RECT client = {};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right, 250);
+    EXPECT_EQ(client.bottom, 120);
+
+    for (Uint8 event : {Uint8(SDL_WINDOWEVENT_MINIMIZED), Uint8(SDL_WINDOWEVENT_RESTORED)}) {
+        SDL_Event pushed = {};
+        pushed.type = SDL_WINDOWEVENT;
+        pushed.window.windowID = SDL_GetWindowID(native);
+        pushed.window.event = event;
+        SDL_PushEvent(&pushed);
+    }
+    seen.clear();
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    ASSERT_EQ(SeenNames(), (std::vector<std::string>{"WM_SIZE", "WM_SIZE"}));
+    EXPECT_EQ(seen[0].wParam, WPARAM(SIZE_MINIMIZED));
+    EXPECT_EQ(seen[0].lParam, 0);
+    EXPECT_EQ(seen[1].wParam, WPARAM(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(seen[1].lParam), 250);
+}
+
+struct SizeCase {
+    const char* what;
+    DWORD style;
+    int clientWidth, clientHeight;  // of an 800 x 600 outer window at (0, 0)
+    int clientX, clientY;           // where the client area lands on the screen
+};
+
+TEST_F(WindowTest, OuterSizeIncludesTheFrameOfFramedStyles) {
+    const SizeCase cases[] = {
+        {"overlapped window", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 792, 573,
+         4, 23},
+        {"plain overlapped (gets a caption)", WS_OVERLAPPED, 792, 573, 4, 23},
+        {"popup", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 800, 600, 0, 0},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND window = NewWindow(c.style, 0, 0, 800, 600);
+        ASSERT_NE(window, nullptr);
+        RECT client = {-1, -1, -1, -1};
+        ASSERT_TRUE(GetClientRect(window, &client));
+        EXPECT_EQ(client.left, 0);
+        EXPECT_EQ(client.top, 0);
+        EXPECT_EQ(client.right, c.clientWidth);
+        EXPECT_EQ(client.bottom, c.clientHeight);
+        ShowWindow(window, SW_SHOW);
+        int x = -1, y = -1, width = 0, height = 0;
+        SDL_GetWindowPosition(Native(), &x, &y);
+        SDL_GetWindowSize(Native(), &width, &height);
+        EXPECT_EQ(width, c.clientWidth) << "the native window is the client area";
+        EXPECT_EQ(height, c.clientHeight);
+        EXPECT_EQ(x, c.clientX);
+        EXPECT_EQ(y, c.clientY);
+        // AdjustWindowRectEx turns the client rectangle back into the outer one.
+        RECT outer = client;
+        DWORD style = c.style == WS_OVERLAPPED ? WS_OVERLAPPED | WS_CAPTION : c.style;
+        ASSERT_TRUE(AdjustWindowRectEx(&outer, style, FALSE, 0));
+        EXPECT_EQ(outer.right - outer.left, 800);
+        EXPECT_EQ(outer.bottom - outer.top, 600);
+        EXPECT_EQ(outer.left, -c.clientX);
+        EXPECT_EQ(outer.top, -c.clientY);
+        DestroyWindow(window);
+        Forget(window);
+    }
+    EXPECT_FALSE(AdjustWindowRectEx(nullptr, WS_POPUP, FALSE, 0));
+}
+
+TEST_F(WindowTest, ClassesAreCopiedComparedWithoutCaseAndKeptWhileInUse) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = RecordingProc;
+    windowClass.lpszClassName = "recordingtest";  // the fixture's class, other case
+    SetLastError(0);
+    EXPECT_EQ(RegisterClassA(&windowClass), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+    windowClass.lpfnWndProc = nullptr;
+    windowClass.lpszClassName = "NoProcedure";
+    EXPECT_EQ(RegisterClassA(&windowClass), 0);
+    windowClass.lpfnWndProc = RecordingProc;
+    windowClass.lpszClassName = nullptr;
+    EXPECT_EQ(RegisterClassA(&windowClass), 0);
+    EXPECT_EQ(RegisterClassA(nullptr), 0);
+
+    // The name is copied: the caller's buffer may change afterwards.
+    char name[] = "Copied";
+    windowClass.lpszClassName = name;
+    ATOM atom = RegisterClassA(&windowClass);
+    EXPECT_NE(atom, 0);
+    strcpy(name, "XXXXXX");
+    HWND window = CreateWindowExA(0, "COPIED", "copied", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    SetLastError(0);
+    EXPECT_FALSE(UnregisterClassA("copied", nullptr)) << "a window of it still exists";
+    EXPECT_NE(GetLastError(), 0u);
+    DestroyWindow(window);
+    EXPECT_TRUE(UnregisterClassA("Copied", nullptr));
+    SetLastError(0);
+    EXPECT_FALSE(UnregisterClassA("Copied", nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_DOES_NOT_EXIST));
+    EXPECT_EQ(CreateWindowExA(0, "Copied", "gone", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr),
+              nullptr);
+}
+
+TEST_F(WindowTest, EachWindowHasOneDeviceContext) {
+    HWND first = NewWindow(WS_POPUP, 0, 0, 10, 10);
+    HWND second = NewWindow(WS_POPUP, 0, 0, 10, 10);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    HDC dc = GetDC(first);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDC(first), dc);
+    EXPECT_NE(GetDC(second), dc);
+    EXPECT_EQ(ReleaseDC(first, dc), 1);
+    EXPECT_EQ(GetDC(first), dc) << "an own DC outlives ReleaseDC";
+    EXPECT_EQ(ReleaseDC(second, dc), 0);
+    EXPECT_EQ(ReleaseDC(nullptr, dc), 0);
+    EXPECT_EQ(GetDC(nullptr), nullptr);
+}
+
+// Window calls made to fail once: no effect, then the same call works.
+TEST_F(WindowTest, InjectedFaultsFailOneCallWithoutEffect) {
+    struct Step {
+        const char* name;
+        bool (*call)(HWND*);
+    };
+    const Step steps[] = {
+        {"CreateWindowExA",
+         [](HWND* w) {
+             *w = CreateWindowExA(0, className, "fault", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+             return *w != nullptr;
+         }},
+        {"GetDC", [](HWND* w) { return GetDC(*w) != nullptr; }},
+        {"ShowWindow",
+         [](HWND* w) {
+             ShowWindow(*w, SW_SHOW);
+             return ShowWindow(*w, SW_SHOW) != FALSE;  // TRUE once it is shown
+         }},
+        {"PostMessageA", [](HWND* w) { return PostMessageA(*w, WM_USER, 0, 0) != FALSE; }},
+        {"PeekMessageA",
+         [](HWND*) {
+             MSG msg;
+             return PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
+         }},
+        {"ReleaseDC", [](HWND* w) { return ReleaseDC(*w, GetDC(*w)) == 1; }},
+        {"DestroyWindow", [](HWND* w) { return DestroyWindow(*w) != FALSE; }},
+        {"UnregisterClassA", [](HWND*) { return UnregisterClassA(className, nullptr) != FALSE; }},
+        {"RegisterClassA",
+         [](HWND*) {
+             WNDCLASSA windowClass = {};
+             windowClass.lpfnWndProc = RecordingProc;
+             windowClass.lpszClassName = className;
+             return RegisterClassA(&windowClass) != 0;
+         }},
+    };
+    HWND window = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        seen.clear();
+        PlatformFailCall(step.name, 1);
+        EXPECT_FALSE(step.call(&window));
+        if (std::string(step.name) != "ShowWindow") {
+            EXPECT_TRUE(seen.empty()) << "a failed call sent " << MessageName(seen[0].message);
+        }
+        EXPECT_TRUE(step.call(&window)) << "the fault had an effect";
+    }
+}
+
+}  // namespace
