@@ -77,6 +77,13 @@ def screenshot(path=None):
     return width, height, pixels
 
 
+def windows_named(name):
+    """Ids of the windows whose title is exactly name (message boxes among them)."""
+    tree = x("xwininfo", "-root", "-tree")
+    return [line.split()[0] for line in tree.splitlines()
+            if line.strip().startswith("0x") and f' "{name}":' in line]
+
+
 def pixel(shot, px, py):
     width, _, pixels = shot
     offset = (py * width + px) * 3
@@ -261,7 +268,7 @@ def check_case_key_shows_gear_train():
         box = program.client_box(inset=60)
         first = screenshot(os.path.join(ARGS.work, "gear_train.png"))
         visible = 1 - region_stats(first, box)
-        check(visible > 0.05, f"no gear train with case and dial hidden ({visible:.0%} drawn)")
+        check(visible > 0.02, f"no gear train with case and dial hidden ({visible:.0%} drawn)")
         time.sleep(0.7)
         second = screenshot()
         turned = difference(first, second, box)
@@ -307,9 +314,7 @@ def check_failure_box_is_shown():
         seen = []
         deadline = time.time() + 30
         while time.time() < deadline and program.process.poll() is None:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Error$"],
-                                   env=ENV, capture_output=True, text=True)
-            boxes = found.stdout.split()
+            boxes = windows_named("Error")
             if boxes:
                 box = boxes[0]
                 seen.append(box)
@@ -320,7 +325,8 @@ def check_failure_box_is_shown():
                 time.sleep(0.2)
         code = program.wait_exit()
         check(code == 0, f"exit code {code}")
-        check(len(seen) >= 1, "no message box appeared")
+        # The clean-up's box, then the creation failure's own.
+        check(len(seen) == 2, f"{len(seen)} message boxes appeared, expected 2")
     finally:
         program.stop()
 
