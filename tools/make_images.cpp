@@ -353,8 +353,8 @@ static bool DrawDial()
     const double subX = cx, subY = cy + 3.94 / 6.8 * 128.0;
     const Colour white{1.0f, 1.0f, 1.0f};
     const Colour ink{0.07f, 0.07f, 0.08f};          // numerals and bold marks
-    const Colour fineInk{0.25f, 0.25f, 0.27f};      // fine ticks and lines
-    const Colour deepRed{0.62f, 0.04f, 0.07f};      // five-minute figures
+    const Colour fineInk{0.20f, 0.20f, 0.22f};      // fine ticks and lines
+    const Colour deepRed{0.70f, 0.03f, 0.06f};      // five-minute figures
     const Colour subDialTint{0.955f, 0.955f, 0.96f};
     const Colour outside{0.72f, 0.72f, 0.74f};      // corners beyond the face
 
