@@ -214,8 +214,9 @@ def check_window_and_clear_colour():
         program.wait_window()
         name = x("xdotool", "getwindowname", program.window).strip()
         check(name == TITLE, f"title is {name!r}")
-        wm_class = x("xprop", "-id", program.window, "WM_CLASS")
-        check('"OpenGL"' in wm_class, f"WM_CLASS is {wm_class.strip()!r}")
+        if not ARGS.wine:  # Wine names its X windows after the executable
+            wm_class = x("xprop", "-id", program.window, "WM_CLASS")
+            check('"OpenGL"' in wm_class, f"WM_CLASS is {wm_class.strip()!r}")
         left, top, width, height = program.geometry()
         check(700 <= width <= 800 and 500 <= height <= 600,
               f"client area is {width}x{height}, expected inside an 800x600 outer window")
@@ -303,6 +304,8 @@ def check_no_display():
     command = [ARGS.program] if not ARGS.wine else ["wine", ARGS.program]
     result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=60)
     check(result.returncode == 0, f"exit code {result.returncode}")
+    if ARGS.wine:
+        return  # Wine has no way to show a box without a display: it only ends cleanly
     check("Unable to create window!" in result.stderr,
           f"standard error does not report the failure: {result.stderr.strip()!r}")
 
@@ -341,6 +344,8 @@ CHECKS = [
     check_no_display,
     check_failure_box_is_shown,
 ]
+# Faults can be asked for only from our own Win32 layer.
+LINUX_ONLY = {check_failure_box_is_shown}
 
 
 def main():
@@ -366,6 +371,8 @@ def main():
     try:
         for test in CHECKS:
             if ARGS.only and ARGS.only not in test.__name__:
+                continue
+            if ARGS.wine and test in LINUX_ONLY:
                 continue
             started = time.time()
             try:
