@@ -306,8 +306,10 @@ TEST_F(InputTest, MouseMessagesCarrySigned16BitPositionsAndButtonFlags) {
         {WM_MBUTTONUP, MK_RBUTTON, 5, 6},
         {WM_RBUTTONUP, 0, 5, 6},
     };
-    ASSERT_EQ(mouse.size(), sizeof(expected) / sizeof(expected[0]));
-    for (size_t i = 0; i < mouse.size(); ++i) {
+    // The real pointer may add moves of its own after the pushed events.
+    const size_t count = sizeof(expected) / sizeof(expected[0]);
+    ASSERT_GE(mouse.size(), count);
+    for (size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(mouse[i].hwnd, window);
         EXPECT_EQ(mouse[i].message, expected[i].message);
@@ -347,8 +349,8 @@ TEST_F(InputTest, CaptureMovesBetweenWindowsAndTellsTheLoser) {
     // While captured, a move over the first window reaches the capture
     // window, in its own client coordinates (300 px further right).
     PushMotion(native, 10, 20);
-    std::vector<MSG> moves = DrainOnly({WM_MOUSEMOVE});
-    ASSERT_EQ(moves.size(), 1u);
+    std::vector<MSG> moves = DrainOnly({WM_MOUSEMOVE});  // the first is the pushed one
+    ASSERT_GE(moves.size(), 1u);
     EXPECT_EQ(moves[0].hwnd, other);
     EXPECT_EQ(static_cast<int16_t>(LOWORD(moves[0].lParam)), 10 - 300);
     EXPECT_EQ(static_cast<int16_t>(HIWORD(moves[0].lParam)), 20);
@@ -364,7 +366,7 @@ TEST_F(InputTest, CaptureMovesBetweenWindowsAndTellsTheLoser) {
     EXPECT_TRUE(seen.empty());
     PushMotion(native, 10, 20);
     moves = DrainOnly({WM_MOUSEMOVE});
-    ASSERT_EQ(moves.size(), 1u);
+    ASSERT_GE(moves.size(), 1u);
     EXPECT_EQ(moves[0].hwnd, window) << "without capture a move goes to the window under it";
     EXPECT_EQ(SetCapture(nullptr), nullptr);
     EXPECT_EQ(GetCapture(), nullptr);
@@ -377,31 +379,55 @@ TEST_F(InputTest, CapturedRealPointerReportsNegativePositions) {
         std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y);
         ASSERT_EQ(system(command.c_str()), 0) << command;
     };
-    auto waitForMove = [this](int* x, int* y) {
-        for (int tries = 0; tries < 100; ++tries) {
-            std::vector<MSG> moves = DrainOnly({WM_MOUSEMOVE});
-            if (!moves.empty()) {
-                *x = static_cast<int16_t>(LOWORD(moves.back().lParam));
-                *y = static_cast<int16_t>(HIWORD(moves.back().lParam));
-                return true;
-            }
+    // A window of its own in a corner of the screen that other tests leave
+    // free, above every other window.
+    SDL_Window* cornerNative = nullptr;
+    HWND corner = NewWindow(1000, 800, &cornerNative);
+    ASSERT_NE(corner, nullptr);
+    SDL_RaiseWindow(cornerNative);
+    SetFocus(corner);
+    // The last move the corner window heard of, within a second.
+    auto waitForMove = [this, corner](int* x, int* y) {
+        bool heard = false;
+        for (int tries = 0; tries < 50 && !heard; ++tries) {
             usleep(20000);
+            for (const MSG& move : DrainOnly({WM_MOUSEMOVE})) {
+                if (move.hwnd == corner) {
+                    *x = static_cast<int16_t>(LOWORD(move.lParam));
+                    *y = static_cast<int16_t>(HIWORD(move.lParam));
+                    heard = true;
+                }
+            }
         }
-        return false;
+        return heard;
     };
-    int x = 0, y = 0;
-    moveTo(150, 150);  // into the window at (100, 100): it gets the mouse focus
-    ASSERT_TRUE(waitForMove(&x, &y)) << "no WM_MOUSEMOVE inside the window";
-    EXPECT_EQ(x, 50);
-    EXPECT_EQ(y, 50);
-    SetFocus(window);
-    SDL_RaiseWindow(native);
-    Drain();
-    SetCapture(window);
-    moveTo(90, 80);
-    ASSERT_TRUE(waitForMove(&x, &y)) << "no WM_MOUSEMOVE outside while captured";
-    EXPECT_EQ(x, -10);
-    EXPECT_EQ(y, -20);
+    // Other tests on the same display may take the keyboard focus (which
+    // SDL needs for a capture) at any moment, so a few attempts are allowed.
+    int inX = 0, inY = 0, outX = 0, outY = 0;
+    bool heardInside = false, heardOutside = false;
+    for (int attempt = 0; attempt < 5 && !(heardOutside && outX == -10 && outY == -20);
+         ++attempt) {
+        ReleaseCapture();
+        SDL_RaiseWindow(cornerNative);
+        SetFocus(corner);
+        for (int tries = 0; tries < 25 && SDL_GetKeyboardFocus() != cornerNative; ++tries) {
+            usleep(20000);
+            Drain();
+        }
+        moveTo(1200, 1000);  // off the window first, so that the next move is a move
+        Drain();
+        moveTo(1050, 850);  // into the window: it gets the mouse focus
+        heardInside = waitForMove(&inX, &inY);
+        SetCapture(corner);
+        moveTo(990, 780);
+        heardOutside = waitForMove(&outX, &outY);
+    }
+    ASSERT_TRUE(heardInside) << "no WM_MOUSEMOVE inside the window";
+    EXPECT_EQ(inX, 50);
+    EXPECT_EQ(inY, 50);
+    ASSERT_TRUE(heardOutside) << "no WM_MOUSEMOVE outside while captured";
+    EXPECT_EQ(outX, -10);
+    EXPECT_EQ(outY, -20);
     ReleaseCapture();
 }
 

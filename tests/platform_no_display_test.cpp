@@ -1,0 +1,148 @@
+// The Win32 layer with no display at all: windows cannot be made but nothing
+// hangs or crashes, classes and the queue still work, message boxes go to
+// standard error. Also faults asked for through WIN32_LAYER_FAIL, which
+// need a fresh process: the test runs this program again as a child.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/test_seam.h"
+#include "platform/win32.h"
+
+namespace {
+
+// Forgets every display, before the layer first looks for one.
+void NoDisplay() {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+// The child's part of EnvironmentFaultsHitTheNamedCalls, run instead of the
+// tests when PLATFORM_FAULT_CHILD is set: exit code 0 when every faulted
+// call failed and the others did not.
+int RunFaultChild() {
+    NoDisplay();
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "FaultChild";
+    if (RegisterClassA(&windowClass) != 0) {
+        fprintf(stderr, "the first RegisterClassA did not fail\n");
+        return 1;
+    }
+    if (RegisterClassA(&windowClass) == 0) {
+        fprintf(stderr, "the second RegisterClassA failed\n");
+        return 1;
+    }
+    DWORD ticks[3] = {GetTickCount(), GetTickCount(), GetTickCount()};
+    if (ticks[0] == 0 || ticks[1] != 0 || ticks[2] == 0) {
+        fprintf(stderr, "GetTickCount gave %u %u %u, expected the second to fail\n",
+                unsigned(ticks[0]), unsigned(ticks[1]), unsigned(ticks[2]));
+        return 1;
+    }
+    if (PlatformCallCount("GetTickCount") != 3 || PlatformCallCount("RegisterClassA") != 2) {
+        fprintf(stderr, "calls were not counted\n");
+        return 1;
+    }
+    if (!UnregisterClassA("FaultChild", nullptr)) {
+        fprintf(stderr, "UnregisterClassA failed without a fault\n");
+        return 1;
+    }
+    return 0;
+}
+
+// In the child, runs the child's part instead of the tests (once main has
+// started, so that the layer's own state exists).
+class FaultChild : public testing::Environment {
+public:
+    void SetUp() override { _exit(RunFaultChild()); }
+};
+testing::Environment* const faultChild =
+    getenv("PLATFORM_FAULT_CHILD") != nullptr ? testing::AddGlobalTestEnvironment(new FaultChild)
+                                              : nullptr;
+
+class NoDisplayTest : public testing::Test {
+protected:
+    void SetUp() override { NoDisplay(); }
+};
+
+TEST_F(NoDisplayTest, WindowsCannotBeMadeButClassesAndTheQueueWork) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "OpenGL";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    SetLastError(0);
+    EXPECT_EQ(CreateWindowExA(0, "OpenGL", "no display", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
+                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr),
+              nullptr);
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_TRUE(UnregisterClassA("OpenGL", GetModuleHandleA(nullptr)));
+
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof(mode);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmPelsWidth = 800;
+    mode.dmPelsHeight = 600;
+    EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_FAILED);
+    EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+    // What the program's clean-up calls on handles that were never set.
+    EXPECT_FALSE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_FALSE(wglDeleteContext(nullptr));
+
+    ASSERT_TRUE(PostMessageA(nullptr, WM_USER, 1, 2));
+    PostQuitMessage(3);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_USER));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    EXPECT_EQ(msg.wParam, WPARAM(3));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_NE(GetTickCount(), 0u);
+}
+
+TEST_F(NoDisplayTest, MessageBoxWritesCaptionAndTextToStandardError) {
+    std::string path = std::string(BINARY_DIR) + "/platform_no_display_stderr.txt";
+    fflush(stderr);
+    int saved = dup(2);
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    close(file);
+    int answer = MessageBoxA(nullptr, "Unable to create window!", "Error", MB_OK | MB_ICONERROR);
+    int second = MessageBoxA(nullptr, "File not found in resource - x.bmp", "BMP Texture", MB_OK);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(second, IDOK);
+    std::ifstream in(path);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written,
+              "Error: Unable to create window!\nBMP Texture: File not found in resource - x.bmp\n");
+}
+
+TEST(EnvironmentFaultTest, EnvironmentFaultsHitTheNamedCalls) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("PLATFORM_FAULT_CHILD", "1", 1);
+        setenv("WIN32_LAYER_FAIL", "RegisterClassA, GetTickCount:2,NoSuchCall:1", 1);
+        execl("/proc/self/exe", "platform_no_display_test", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's message above";
+}
+
+}  // namespace
