@@ -18,7 +18,11 @@ extern "C" {
 
 // The nth call (counting from 1, from now on) of the named platform function
 // fails in the way that function reports failure (0, FALSE, NULL or
-// DISP_CHANGE_FAILED), without any other effect.
+// DISP_CHANGE_FAILED), without any other effect. Functions that have no way
+// to report failure (GetLastError, SetLastError, GetLocalTime,
+// PostQuitMessage, ShowCursor) are counted but never fail. Calls the layer
+// makes inside itself (DefWindowProcA destroying a window, say) are neither
+// counted nor failed.
 void PlatformFailCall(const char* functionName, int nthCall);
 // Forgets every pending fault.
 void PlatformClearFaults(void);
@@ -53,7 +57,7 @@ void PlatformSetLocalTime(const SYSTEMTIME* fixedTime);
 void PlatformSetTickCountOffset(DWORD offset);
 
 // When set, called at the end of every successful SwapBuffers with the number
-// of swaps so far (1 for the first).
+// of swaps since the hook was set (1 for the first).
 typedef void (*PlatformSwapHook)(int swapCount);
 void PlatformSetSwapHook(PlatformSwapHook hook);
 

@@ -23,12 +23,14 @@
 //             from the system's libGL)
 //   entry     main(), which calls the program's WinMain like a C runtime
 //
-// Messages the layer generates: WM_CREATE (from CreateWindowExA), WM_SIZE and
-// WM_SHOWWINDOW (from the first ShowWindow and from resizing), WM_SETFOCUS,
-// WM_KILLFOCUS, WM_DESTROY, WM_KEYDOWN/WM_KEYUP, WM_SYSKEYDOWN/WM_SYSKEYUP,
-// WM_CHAR (from TranslateMessage), WM_MOUSEMOVE, WM_[LRM]BUTTON(DOWN|UP),
-// WM_MOUSEWHEEL, WM_CAPTURECHANGED, WM_SYSCOMMAND with SC_CLOSE (the window
-// manager's close request), WM_CLOSE (from DefWindowProcA), WM_QUIT.
+// Messages the layer generates: WM_NCCREATE and WM_CREATE (from
+// CreateWindowExA, lParam a CREATESTRUCTA), WM_SIZE and WM_SHOWWINDOW (from
+// the first ShowWindow and from resizing), WM_SETFOCUS, WM_KILLFOCUS,
+// WM_DESTROY and WM_NCDESTROY, WM_KEYDOWN/WM_KEYUP, WM_SYSKEYDOWN/WM_SYSKEYUP,
+// WM_CHAR/WM_SYSCHAR (from TranslateMessage), WM_MOUSEMOVE,
+// WM_[LRM]BUTTON(DOWN|UP), WM_MOUSEWHEEL, WM_CAPTURECHANGED, WM_SYSCOMMAND
+// with SC_CLOSE (the window manager's close request, and Alt+F4 in
+// DefWindowProcA), WM_CLOSE (from DefWindowProcA), WM_QUIT.
 #ifndef WATCH_PLATFORM_WIN32_H
 #define WATCH_PLATFORM_WIN32_H
 

@@ -319,9 +319,25 @@ TEST_F(WindowTest, ResizingAndMinimisingSendTheClientSize) {
     ASSERT_NE(native, nullptr);
     seen.clear();
     SDL_SetWindowSize(native, 250, 120);
+    // The size change comes back from the X server; then one WM_SIZE.
     MSG msg;
-    WaitFor(WM_NULL, &msg);  // let the size change come back from the X server
     std::vector<Seen> sizes;
+    for (int tries = 0; tries < 100 && sizes.empty(); ++tries) {
+        usleep(20000);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&msg);
+        }
+        for (const Seen& s : seen) {
+            if (s.message == WM_SIZE) {
+                sizes.push_back(s);
+            }
+        }
+    }
+    usleep(100000);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&msg);
+    }
+    sizes.clear();
     for (const Seen& s : seen) {
         if (s.message == WM_SIZE) {
             sizes.push_back(s);
