@@ -1,7 +1,8 @@
 // The Win32 layer with no display at all: windows cannot be made but nothing
 // hangs or crashes, classes and the queue still work, message boxes go to
-// standard error. Also faults asked for through WIN32_LAYER_FAIL, which
-// need a fresh process: the test runs this program again as a child.
+// standard error. Also what needs a fresh process, which the tests run this
+// program again for: faults asked for through WIN32_LAYER_FAIL, and the local
+// time under faketime.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -59,15 +60,29 @@ int RunFaultChild() {
     return 0;
 }
 
-// In the child, runs the child's part instead of the tests (once main has
+// The child's part of LocalTimeFollowsFaketime, run instead of the tests
+// when PLATFORM_TIME_CHILD is set: prints GetLocalTime as YYYY-MM-DD hh:mm.
+int RunTimeChild() {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    printf("%04d-%02d-%02d %02d:%02d\n", now.wYear, now.wMonth, now.wDay, now.wHour,
+           now.wMinute);
+    fflush(stdout);
+    return 0;
+}
+
+// In a child, runs the child's part instead of the tests (once main has
 // started, so that the layer's own state exists).
-class FaultChild : public testing::Environment {
+class ChildPart : public testing::Environment {
 public:
-    void SetUp() override { _exit(RunFaultChild()); }
+    void SetUp() override {
+        _exit(getenv("PLATFORM_TIME_CHILD") != nullptr ? RunTimeChild() : RunFaultChild());
+    }
 };
-testing::Environment* const faultChild =
-    getenv("PLATFORM_FAULT_CHILD") != nullptr ? testing::AddGlobalTestEnvironment(new FaultChild)
-                                              : nullptr;
+testing::Environment* const childPart =
+    getenv("PLATFORM_FAULT_CHILD") != nullptr || getenv("PLATFORM_TIME_CHILD") != nullptr
+        ? testing::AddGlobalTestEnvironment(new ChildPart)
+        : nullptr;
 
 class NoDisplayTest : public testing::Test {
 protected:
@@ -143,6 +158,28 @@ TEST(EnvironmentFaultTest, EnvironmentFaultsHitTheNamedCalls) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's message above";
+}
+
+TEST(ChildClockTest, LocalTimeFollowsFaketime) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    std::string command = std::string("PLATFORM_TIME_CHILD=1 TZ=UTC0 faketime '2020-01-02 03:04:05' ") +
+                          self + " 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[4096];
+    size_t length = 0;
+    while ((length = fread(buffer, 1, sizeof(buffer), child)) > 0) {
+        output.append(buffer, length);
+    }
+    int status = pclose(child);
+    EXPECT_EQ(status, 0) << "is faketime installed? " << output;
+    // The child's last line (gtest's banner comes before it).
+    const std::string expected = "2020-01-02 03:04\n";
+    EXPECT_TRUE(output.size() >= expected.size() &&
+                output.compare(output.size() - expected.size(), expected.size(), expected) == 0)
+        << output;
 }
 
 }  // namespace

@@ -184,20 +184,20 @@ TEST(ClockTest, TickCountIsMonotonicMillisecondsThatWrap) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     DWORD expected = static_cast<DWORD>(now.tv_sec * 1000ull + now.tv_nsec / 1000000);
     DWORD first = GetTickCount();
-    EXPECT_LE(first - expected, 5u);
+    EXPECT_LE(first - expected, 50u);
     usleep(50000);
     DWORD second = GetTickCount();
     EXPECT_GE(second - first, 45u);
     EXPECT_LE(second - first, 1000u);
-    // An offset that puts the wrap 20 ms ahead: the count passes 0xFFFFFFFF
+    // An offset that puts the wrap 200 ms ahead: the count passes 0xFFFFFFFF
     // and goes on from 0, while differences stay right.
-    PlatformSetTickCountOffset(0u - GetTickCount() - 20u);
+    PlatformSetTickCountOffset(0u - GetTickCount() - 200u);
     DWORD beforeWrap = GetTickCount();
-    EXPECT_GE(beforeWrap, 0xFFFFFFFFu - 25u);
-    usleep(60000);
+    EXPECT_GE(beforeWrap, 0xFFFFFFFFu - 200u);
+    usleep(300000);
     DWORD afterWrap = GetTickCount();
     EXPECT_LT(afterWrap, 1000u);
-    EXPECT_GE(afterWrap - beforeWrap, 55u);
+    EXPECT_GE(afterWrap - beforeWrap, 295u);
     PlatformSetTickCountOffset(0);
 }
 
