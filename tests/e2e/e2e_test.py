@@ -383,7 +383,11 @@ def main():
                 failed += 1
                 print(f"FAIL {test.__name__}: {failure}", flush=True)
     finally:
-        server.kill()
+        server.terminate()  # lets Xvfb remove its lock file
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 
