@@ -334,6 +334,38 @@ def check_failure_box_is_shown():
         program.stop()
 
 
+def still_picture(program_path, wine, name):
+    """A screenshot of the client area once the sway has been ended by a click."""
+    saved = (ARGS.program, ARGS.wine)
+    ARGS.program, ARGS.wine = program_path, wine
+    program = None
+    try:
+        program = start_still_program()
+        time.sleep(1.0)
+        left, top, width, height = program.geometry()
+        shot = screenshot(os.path.join(ARGS.work, name))
+        return shot, (left, top, width, height)
+    finally:
+        if program:
+            program.stop()
+        ARGS.program, ARGS.wine = saved
+
+
+def check_same_picture_as_windows_build():
+    """The Linux build and the Windows build under Wine draw the same picture
+    for the same input. Only the hands may differ, by the seconds between runs."""
+    linux, linux_area = still_picture(ARGS.program, False, "same_linux.png")
+    windows, windows_area = still_picture(ARGS.compare_with, True, "same_windows.png")
+    check(linux_area == windows_area,
+          f"client areas differ: Linux {linux_area}, Windows {windows_area}")
+    left, top, width, height = linux_area
+    box = (left, top, left + width, top + height)
+    changed = difference(linux, windows, box, threshold=40)
+    print(f"  pictures differ in {changed:.2%} of the client area", flush=True)
+    check(changed < 0.01, f"the pictures differ in {changed:.2%} of the client area "
+                          f"(see {ARGS.work}/same_linux.png and same_windows.png)")
+
+
 CHECKS = [
     check_window_and_clear_colour,
     check_wireframe_key,
@@ -357,6 +389,8 @@ def main():
                         help="program that sends WM_DELETE_WINDOW to a window id")
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("--only", default="")
+    parser.add_argument("--compare-with", default="",
+                        help="a Windows .exe whose picture must match the program's")
     ARGS = parser.parse_args()
     os.makedirs(ARGS.work, exist_ok=True)
     for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "xdpyinfo"):
@@ -368,8 +402,13 @@ def main():
         ENV.update(WINEPREFIX=os.path.join(ARGS.work, "wineprefix"), WINEDEBUG="-all",
                    WINEDLLOVERRIDES="mscoree,mshtml=")
     passed = failed = 0
+    checks = CHECKS
+    if ARGS.compare_with:
+        checks = [check_same_picture_as_windows_build]
+        ENV.update(WINEPREFIX=os.path.join(ARGS.work, "wineprefix"), WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=")
     try:
-        for test in CHECKS:
+        for test in checks:
             if ARGS.only and ARGS.only not in test.__name__:
                 continue
             if ARGS.wine and test in LINUX_ONLY:
