@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(BothMeshes, MeshInvariantsTest, ::testing::Values(cryst
 // ---------------------------------------------------------------------------
 // Bounds: each mesh centred on its box, largest half-extent exactly 3.25.
 
-TEST(MeshBoundsTest, ExtremesAsSpecifiedAndCentred) {
+TEST(MeshBoundsTest, ExtremesExactAndCentred) {
     struct Case {
         const Mesh* mesh;
         int axis;
