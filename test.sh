@@ -23,4 +23,4 @@ if ! display_works; then
   start_virtual_display
 fi
 cd build-test
-ctest --output-on-failure -j"$(nproc)" --timeout 900
+ctest --output-on-failure -j"$(nproc)" --timeout 300
