@@ -142,13 +142,15 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 // Prints each result as usual and, at the end, as a ratio to the bare frame.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) {
                 continue;
             }
-            const std::string name = run.benchmark_name();
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find("/real_time"));
             times_[name] = run.GetAdjustedRealTime();
             labels_[name] = run.report_label;
         }
@@ -161,7 +163,7 @@ public:
         }
         printf("\nRelative to a bare frame (clear and swap only) of this run:\n");
         for (const auto& [name, time] : times_) {
-            printf("  %-32s %-28s %8.2f x\n", name.c_str(), labels_[name].c_str(),
+            printf("  %-32s %-28s %8.3f x\n", name.c_str(), labels_[name].c_str(),
                    time / bare->second);
         }
     }
