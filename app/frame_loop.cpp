@@ -3,6 +3,8 @@
 // gear train.
 #include "app/frame_loop.h"
 
+#include <cfenv>
+
 #include "app/main_window.h"
 #include "app/view_control.h"
 #include "scene/scene.h"
@@ -20,6 +22,12 @@ int64_t AdvanceRawMs(int64_t rawMs, DWORD previousTick, DWORD tick) {
 }
 
 int ProgramMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Floating-point exceptions stay masked for the whole run, whatever the
+    // process started with: an invalid operation, a division by zero or an
+    // overflow gives a NaN or an infinity and the program goes on.
+    std::fenv_t callerEnvironment;
+    std::feholdexcept(&callerEnvironment);
+
     if (!CreateMainWindow(800, 600, false, 32)) {
         return 0;
     }

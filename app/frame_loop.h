@@ -19,9 +19,10 @@ int64_t NextElapsedMs(int64_t previous, int64_t raw);
 // Adds the milliseconds between two GetTickCount readings to a running total.
 int64_t AdvanceRawMs(int64_t rawMs, DWORD previousTick, DWORD tick);
 
-// Creates the window, runs the frame loop until WM_QUIT or Escape, tears the
-// window down. Returns 0 when the window could not be made, otherwise the
-// wParam of the last message retrieved.
+// Masks the floating-point exceptions for the rest of the run, creates the
+// window, runs the frame loop until WM_QUIT or Escape, tears the window
+// down. Returns 0 when the window could not be made, otherwise the wParam of
+// the last message retrieved.
 int ProgramMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                 int showCommand);
 

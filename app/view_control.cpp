@@ -14,10 +14,9 @@ namespace {
 
 // A press takes the mouse (giving up any earlier capture first) so that the
 // drag goes on outside the window.
-void StartDrag(int mode) {
+void TakeMouse() {
     ReleaseCapture();
     SetCapture(mainWindow);
-    dragMode = mode;
 }
 
 // Adds a pixel difference divided by a rate to a view variable, in double
@@ -43,18 +42,21 @@ LRESULT HandleMouseMessage(UINT message, WPARAM, LPARAM lParam) {
     const int y = static_cast<short>(HIWORD(lParam));
     switch (message) {
         case WM_LBUTTONDOWN:
-            StartDrag(1);
+            TakeMouse();
             lastMouseX = x;
             lastMouseY = y;
+            dragMode = 1;
             break;
         case WM_RBUTTONDOWN:
-            StartDrag(2);
+            TakeMouse();
             lastZoomY = y;
+            dragMode = 2;
             break;
         case WM_MBUTTONDOWN:
-            StartDrag(3);
+            TakeMouse();
             lastMouseX = x;
             lastMouseY = y;
+            dragMode = 3;
             break;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:

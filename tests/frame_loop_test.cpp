@@ -2,6 +2,7 @@
 // and which pass of the loop ends it, draws, or toggles.
 #include <gtest/gtest.h>
 
+#include <fenv.h>
 #include <string.h>
 
 #include <vector>
@@ -197,6 +198,25 @@ TEST(FrameLoopTest, MessagesComeBeforeFrames) {
         }
     });
     EXPECT_GE(dispatchedBeforeSecondFrame, 50);
+}
+
+// A process that starts with floating-point traps on still runs with them
+// masked: a division by zero in a frame gives an infinity instead of SIGFPE.
+TEST(FrameLoopTest, FloatingPointExceptionsAreMaskedForTheWholeRun) {
+    static int trapsDuringFrame = -1;
+    static double quotient = 0.0;
+    feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+    RunProgram([](int) {
+        trapsDuringFrame = fegetexcept();
+        volatile double zero = 0.0;
+        quotient = 1.0 / zero;
+        PostQuitMessage(0);
+    });
+    const int trapsAfterwards = fegetexcept();
+    fedisableexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(trapsDuringFrame, 0) << "traps enabled while a frame was drawn";
+    EXPECT_EQ(trapsAfterwards, 0) << "the run ended with traps enabled again";
+    EXPECT_TRUE(quotient > 1e308) << "1 / 0 gave " << quotient;
 }
 
 // The real loop over the tick counter's wrap: the clock keeps rising smoothly.
