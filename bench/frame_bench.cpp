@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "app/main_window.h"
@@ -151,25 +152,30 @@ public:
             }
             std::string name = run.benchmark_name();
             name = name.substr(0, name.find("/real_time"));
-            times_[name] = run.GetAdjustedRealTime();
+            if (seconds_.find(name) == seconds_.end()) {
+                order_.push_back(name);
+            }
+            seconds_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             labels_[name] = run.report_label;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto bare = times_.find("BM_BareFrame");
-        if (bare == times_.end() || bare->second <= 0) {
+        const auto bare = seconds_.find("BM_BareFrame");
+        if (bare == seconds_.end() || bare->second <= 0) {
             return;
         }
         printf("\nRelative to a bare frame (clear and swap only) of this run:\n");
-        for (const auto& [name, time] : times_) {
-            printf("  %-32s %-28s %8.3f x\n", name.c_str(), labels_[name].c_str(),
-                   time / bare->second);
+        for (const std::string& name : order_) {
+            const double seconds = seconds_[name];
+            printf("  %-32s %-28s %9.3f x  (%.0f per second)\n", name.c_str(),
+                   labels_[name].c_str(), seconds / bare->second, 1.0 / seconds);
         }
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::vector<std::string> order_;         // names in the order they ran
+    std::map<std::string, double> seconds_;  // real time of one iteration
     std::map<std::string, std::string> labels_;
 };
 
