@@ -32,6 +32,11 @@ struct Mesh {
     int normalCount;
 };
 
+// Names the mesh in test names and messages instead of dumping its bytes.
+void PrintTo(const Mesh& mesh, std::ostream* out) {
+    *out << mesh.name;
+}
+
 const Mesh crystalMesh = {"crystal", crystalVertices, crystalVertexCount, crystalFaces,
                           crystalFaceCount, crystalNormals, crystalNormalCount};
 const Mesh caseMesh = {"case", caseVertices, caseVertexCount, caseFaces,
