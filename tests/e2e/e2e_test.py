@@ -7,6 +7,7 @@ screenshots. Prints one line per check and a closing 'N passed, N failed' line;
 exits non-zero when a check fails.
 """
 import argparse
+import math
 import os
 import shutil
 import signal
@@ -119,12 +120,18 @@ def difference(shot_a, shot_b, box, threshold=24):
 # ---------------------------------------------------------------- the program
 
 class Program:
-    def __init__(self, extra_env=None):
+    def __init__(self, extra_env=None, preload_time=None):
         env = dict(ENV)
         env.update(extra_env or {})
         command = [ARGS.program] if not ARGS.wine else ["wine", ARGS.program]
+        if preload_time:  # the local clock starts at that time and runs on
+            command = ["faketime", preload_time] + command
+            env["DONT_FAKE_MONOTONIC"] = "1"
+        # A session of its own, so that stop() also reaches the program when a
+        # wrapper (faketime, wine) started it as a child.
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+                                        stderr=subprocess.PIPE, text=True,
+                                        start_new_session=True)
         self.window = None
 
     def wait_window(self, timeout=60):
@@ -136,6 +143,8 @@ class Program:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
                                    env=ENV, capture_output=True, text=True)
             if found.returncode == 0 and found.stdout.split():
+                # stop() waits for the previous program's windows to go, so
+                # the one found here is this program's.
                 self.window = found.stdout.split()[0]
                 time.sleep(1.0)  # let the first frames reach the screen
                 return self.window
@@ -190,9 +199,20 @@ class Program:
             raise Failure("the program did not end")
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGKILL)
-            self.process.wait()
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        # The X server removes a killed client's windows a moment later; make
+        # sure they are gone before the next program's window is looked for.
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+                                   env=ENV, capture_output=True, text=True)
+            if not found.stdout.split():
+                break
+            time.sleep(0.1)
 
 
 def start_still_program():
@@ -276,6 +296,70 @@ def check_case_key_shows_gear_train():
         check(turned > 0.005, f"the gear train did not turn ({turned:.2%} changed)")
     finally:
         program.stop()
+
+
+def angle_between(a, b):
+    return abs((a - b + 180) % 360 - 180)
+
+
+def red_hand_angles(shot, area):
+    """The directions (degrees, counter-clockwise from 3 o'clock) of red pixels
+    on the dial, by distance from its centre: outer ring (only the minute hand
+    reaches it) and inner ring (both hands), each as {angle: count}."""
+    left, top, width, height = area
+    dial = [(px, py) for py in range(top, top + height, 2) for px in range(left, left + width, 2)
+            if min(pixel(shot, px, py)) > 70 and
+            max(pixel(shot, px, py)) - min(pixel(shot, px, py)) < 12]
+    check(len(dial) > 1000, "no dial found")
+    xs = [p[0] for p in dial]
+    ys = [p[1] for p in dial]
+    cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+    radius = (max(xs) - min(xs)) / 2
+    rings = ({}, {})
+    for py in range(int(cy - radius), int(cy + radius)):
+        for px in range(int(cx - radius), int(cx + radius)):
+            r, g, b = pixel(shot, px, py)
+            if r > g + 40 and r > b + 40:
+                dx, dy = px - cx, cy - py
+                distance = math.hypot(dx, dy) / radius
+                angle = round(math.degrees(math.atan2(dy, dx)) / 5) * 5
+                if 0.62 <= distance <= 0.85:
+                    rings[0][angle] = rings[0].get(angle, 0) + 1
+                elif 0.3 <= distance <= 0.55:
+                    rings[1][angle] = rings[1].get(angle, 0) + 1
+    return rings
+
+
+def check_hands_show_local_time():
+    """Under a fake local time the hour and minute hands point where that time
+    puts them (the dial seen from the front with the case hidden)."""
+    for hour, minute in ((4, 40), (10, 8)):
+        program = Program(preload_time=f"2026-12-22 {hour:02d}:{minute:02d}:00")
+        try:
+            program.wait_window()
+            left, top, width, height = program.geometry()
+            program.click(width - 10, height - 10)
+            program.key("c")  # no case, no crystal: the dial in plain view
+            time.sleep(0.5)
+            shot = screenshot(os.path.join(ARGS.work, f"hands_{hour:02d}{minute:02d}.png"))
+            outer, inner = red_hand_angles(shot, program.geometry())
+            minute_angle = (90 - 6 * minute) % 360
+            hour_angle = (90 - 30 * hour - minute / 2) % 360
+            check(outer, "no minute hand on the dial")
+            seen_minute = max(outer, key=outer.get) % 360
+            check(angle_between(seen_minute, minute_angle) <= 10,
+                  f"{hour:02d}:{minute:02d}: minute hand at {seen_minute} degrees, "
+                  f"expected {minute_angle}")
+            # The seconds hand turns below the centre; leave out that side.
+            rest = {a: n for a, n in inner.items()
+                    if angle_between(a, minute_angle) > 20 and angle_between(a, 270) > 35}
+            check(rest, "no hour hand on the dial")
+            seen_hour = max(rest, key=rest.get) % 360
+            check(angle_between(seen_hour, hour_angle) <= 10,
+                  f"{hour:02d}:{minute:02d}: hour hand at {seen_hour} degrees, "
+                  f"expected {hour_angle}")
+        finally:
+            program.stop()
 
 
 def check_escape_ends_with_zero():
@@ -371,13 +455,15 @@ CHECKS = [
     check_wireframe_key,
     check_left_drag_turns_view,
     check_case_key_shows_gear_train,
+    check_hands_show_local_time,
     check_escape_ends_with_zero,
     check_close_request_ends_with_zero,
     check_no_display,
     check_failure_box_is_shown,
 ]
-# Faults can be asked for only from our own Win32 layer.
-LINUX_ONLY = {check_failure_box_is_shown}
+# Faults can be asked for only from our own Win32 layer, and
+# faketime reaches into the Linux build's clock only.
+LINUX_ONLY = {check_failure_box_is_shown, check_hands_show_local_time}
 
 
 def main():
@@ -393,7 +479,8 @@ def main():
                         help="a Windows .exe whose picture must match the program's")
     ARGS = parser.parse_args()
     os.makedirs(ARGS.work, exist_ok=True)
-    for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "xdpyinfo"):
+    for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "xdpyinfo",
+                 "faketime"):
         if shutil.which(tool) is None:
             raise SystemExit(f"error: {tool} is missing")
     server, display = start_xvfb()
