@@ -19,6 +19,28 @@ HandAngles ComputeHandAngles(int hour, int minute, int second) {
     return angles;
 }
 
+// One of the two long hands: a pointed lozenge from 1 behind the pivot to
+// `tip` ahead of it, 0.2 to either side at the pivot and raised 0.1 there,
+// its two halves in two shades of red. angle: degrees about z; z: the hand's
+// plane above the hands' base.
+static void DrawRaisedHand(float angle, float tip, float z) {
+    glPushMatrix();
+    glRotatef(angle, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glColor3f(1.0f, 0.2f, 0.2f);
+    glVertex3f(-1.0f, 0.0f, z);
+    glVertex3f(0.0f, -0.2f, z);
+    glVertex3f(tip, 0.0f, z);
+    glVertex3f(0.0f, 0.0f, z + 0.1f);
+    glColor3f(0.8f, 0.2f, 0.2f);
+    glVertex3f(-1.0f, 0.0f, z);
+    glVertex3f(0.0f, 0.0f, z + 0.1f);
+    glVertex3f(tip, 0.0f, z);
+    glVertex3f(0.0f, 0.2f, z);
+    glEnd();
+    glPopMatrix();
+}
+
 // Reads the local clock once and draws the three hands from that reading.
 // Expects the dial's centre at the origin with its face toward +z and
 // texturing off; returns with the modelview matrix as it found it. The hands
@@ -34,40 +56,8 @@ void DrawHands() {
     glTranslatef(0.0f, 0.0f, 0.4f);
     glNormal3f(0.0f, 0.0f, 1.0f);  // one normal for every quad of the hands
 
-    // Hour hand: a lozenge 1 behind and 4 ahead of the pivot, raised 0.1 at
-    // the pivot, in two shades of red.
-    glPushMatrix();
-    glRotatef(angles.hour, 0.0f, 0.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glColor3f(1.0f, 0.2f, 0.2f);
-    glVertex3f(-1.0f, 0.0f, 0.0f);
-    glVertex3f(0.0f, -0.2f, 0.0f);
-    glVertex3f(4.0f, 0.0f, 0.0f);
-    glVertex3f(0.0f, 0.0f, 0.1f);
-    glColor3f(0.8f, 0.2f, 0.2f);
-    glVertex3f(-1.0f, 0.0f, 0.0f);
-    glVertex3f(0.0f, 0.0f, 0.1f);
-    glVertex3f(4.0f, 0.0f, 0.0f);
-    glVertex3f(0.0f, 0.2f, 0.0f);
-    glEnd();
-    glPopMatrix();
-
-    // Minute hand: the same shape reaching 6 ahead, 0.1 above the hour hand.
-    glPushMatrix();
-    glRotatef(angles.minute, 0.0f, 0.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glColor3f(1.0f, 0.2f, 0.2f);
-    glVertex3f(-1.0f, 0.0f, 0.1f);
-    glVertex3f(0.0f, -0.2f, 0.1f);
-    glVertex3f(6.0f, 0.0f, 0.1f);
-    glVertex3f(0.0f, 0.0f, 0.2f);
-    glColor3f(0.8f, 0.2f, 0.2f);
-    glVertex3f(-1.0f, 0.0f, 0.1f);
-    glVertex3f(0.0f, 0.0f, 0.2f);
-    glVertex3f(6.0f, 0.0f, 0.1f);
-    glVertex3f(0.0f, 0.2f, 0.1f);
-    glEnd();
-    glPopMatrix();
+    DrawRaisedHand(angles.hour, 4.0f, 0.0f);
+    DrawRaisedHand(angles.minute, 6.0f, 0.1f);  // 0.1 above the hour hand
 
     // Second hand: a flat narrow lozenge on the seconds dial, capped by a
     // small disk over its pivot.

@@ -26,6 +26,12 @@ GLuint dialTexture = 0;        // texture name of the dial image
 GLuint reflectionTexture = 0;  // texture name of the case's sphere map
 GLUquadricObj* quadric = nullptr;  // every disk and cylinder is drawn with it
 
+void CreateQuadric() {
+    quadric = gluNewQuadric();
+    gluQuadricNormals(quadric, GLU_SMOOTH);
+    gluQuadricTexture(quadric, GL_TRUE);
+}
+
 void InitScene() {
     glClearColor(0.2f, 0.2f, 0.4f, 0.0f);
     glShadeModel(GL_SMOOTH);
@@ -52,9 +58,7 @@ void InitScene() {
     // Textures and quadric first: the lists record both when compiled.
     LoadBmpTexture("watchFace.bmp", &dialTexture);
     LoadBmpTexture("Reflection.bmp", &reflectionTexture);
-    quadric = gluNewQuadric();
-    gluQuadricNormals(quadric, GLU_SMOOTH);
-    gluQuadricTexture(quadric, GL_TRUE);
+    CreateQuadric();
 
     glTexGenf(GL_S, GL_TEXTURE_GEN_MODE, static_cast<GLfloat>(GL_SPHERE_MAP));
     glTexGenf(GL_T, GL_TEXTURE_GEN_MODE, static_cast<GLfloat>(GL_SPHERE_MAP));

@@ -19,6 +19,9 @@ extern GLuint dialTexture;        // the dial image
 extern GLuint reflectionTexture;  // the sphere map on the case
 extern GLUquadricObj* quadric;    // every disk and cylinder is drawn with it
 
+// Makes the scene's one quadric: smooth normals, texture coordinates on.
+void CreateQuadric();
+
 // Sets the GL state once, loads the textures, creates the quadric, compiles
 // the display lists and gives the view and the flags their starting values.
 void InitScene();

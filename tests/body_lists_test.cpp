@@ -113,9 +113,7 @@ bool ListsReady() {
     const unsigned char grey[3] = {128, 128, 128};
     dialTexture = MakeTexture(2, 2, dialTexels);
     reflectionTexture = MakeTexture(1, 1, grey);
-    quadric = gluNewQuadric();
-    gluQuadricNormals(quadric, GLU_SMOOTH);
-    gluQuadricTexture(quadric, GL_TRUE);
+    CreateQuadric();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 
     glMatrixMode(GL_MODELVIEW);

@@ -22,9 +22,7 @@ bool HandsReady() {
         if (!OpenGlTestContext()) {
             return false;
         }
-        quadric = gluNewQuadric();
-        gluQuadricNormals(quadric, GLU_SMOOTH);
-        gluQuadricTexture(quadric, GL_TRUE);
+        CreateQuadric();
         ready = true;
     }
     return true;

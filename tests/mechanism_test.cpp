@@ -29,9 +29,7 @@ bool ListsReady() {
         if (!OpenGlTestContext()) {
             return false;
         }
-        quadric = gluNewQuadric();
-        gluQuadricNormals(quadric, GLU_SMOOTH);
-        gluQuadricTexture(quadric, GL_TRUE);
+        CreateQuadric();
         BuildMechanismLists();
         ready = true;
     }
