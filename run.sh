@@ -17,8 +17,14 @@ install_missing_packages xvfb xdotool imagemagick
 start_virtual_display
 ./build/velquist &
 program=$!
+if ! window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Velquist by Orvella$' | head -n 1) \
+    || [ -z "$window" ]; then
+  echo "error: the watch's window did not appear" >&2
+  kill "$program" 2>/dev/null || true
+  exit 1
+fi
 sleep 4
-import -window root build/screenshot.png
+import -window "$window" build/screenshot.png
 xdotool key Escape || true
 wait "$program" || true
 echo "No display here: the watch ran on a virtual display; screenshot saved to $(pwd)/build/screenshot.png"
