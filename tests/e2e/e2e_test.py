@@ -362,6 +362,48 @@ def check_hands_show_local_time():
             program.stop()
 
 
+def count_pixels(shot, box, test):
+    x0, y0, x1, y1 = box
+    return sum(1 for py in range(y0, y1, 2) for px in range(x0, x1, 2)
+               if test(pixel(shot, px, py)))
+
+
+def is_red(p):
+    return p[0] > p[1] + 40 and p[0] > p[2] + 40
+
+
+def is_bright(p):
+    return min(p) > 200
+
+
+def check_lighting_off_and_view_from_behind():
+    """L turns lighting off: the dial shows its image at full brightness.
+    Turned round by a drag, the watch shows its back: the hands (and the
+    crystal) face away and are culled."""
+    program = start_still_program()
+    try:
+        box = program.client_box(inset=20)
+        front = screenshot(os.path.join(ARGS.work, "front.png"))
+        program.key("l")
+        unlit = screenshot(os.path.join(ARGS.work, "lighting_off.png"))
+        lit_bright = count_pixels(front, box, is_bright)
+        unlit_bright = count_pixels(unlit, box, is_bright)
+        check(unlit_bright > lit_bright + 2000,
+              f"lighting off did not show the dial unlit ({lit_bright} -> {unlit_bright} "
+              "bright samples)")
+        program.key("l")
+        check(count_pixels(front, box, is_red) > 100, "no red hands from the front")
+        left, top, width, height = program.geometry()
+        # 360 pixels right: half a degree a pixel turns the watch round.
+        program.drag((width // 2 - 180, height // 2), (width // 2 + 180, height // 2), steps=12)
+        behind = screenshot(os.path.join(ARGS.work, "behind.png"))
+        red_behind = count_pixels(behind, box, is_red)
+        check(red_behind < 20, f"{red_behind} red samples from behind: the hands show through")
+        check(1 - region_stats(behind, box) > 0.05, "nothing drawn from behind")
+    finally:
+        program.stop()
+
+
 def check_escape_ends_with_zero():
     program = start_still_program()
     try:
@@ -456,6 +498,7 @@ CHECKS = [
     check_left_drag_turns_view,
     check_case_key_shows_gear_train,
     check_hands_show_local_time,
+    check_lighting_off_and_view_from_behind,
     check_escape_ends_with_zero,
     check_close_request_ends_with_zero,
     check_no_display,
