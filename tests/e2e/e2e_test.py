@@ -17,6 +17,7 @@ import time
 
 TITLE = "Velquist by Orvella"
 CLEAR_COLOUR = (51, 51, 102)  # glClearColor(0.2, 0.2, 0.4)
+SETTLE = 1.0  # seconds for input to reach the program and show in a frame, on a loaded machine
 
 
 class Failure(Exception):
@@ -129,8 +130,10 @@ class Program:
             env["DONT_FAKE_MONOTONIC"] = "1"
         # A session of its own, so that stop() also reaches the program when a
         # wrapper (faketime, wine) started it as a child.
-        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True,
+        # Output goes to a file: a pipe nobody reads could fill and stall it.
+        self.log_path = os.path.join(ARGS.work, "program.log")
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=self.log,
                                         start_new_session=True)
         self.window = None
 
@@ -138,16 +141,21 @@ class Program:
         deadline = time.time() + timeout
         while time.time() < deadline:
             if self.process.poll() is not None:
-                raise Failure(f"program ended early with {self.process.returncode}: "
-                              f"{self.process.stderr.read().strip()}")
+                with open(self.log_path) as log:
+                    raise Failure(f"program ended early with {self.process.returncode}: "
+                                  f"{log.read().strip()}")
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
                                    env=ENV, capture_output=True, text=True)
             if found.returncode == 0 and found.stdout.split():
                 # stop() waits for the previous program's windows to go, so
-                # the one found here is this program's.
-                self.window = found.stdout.split()[0]
-                time.sleep(1.0)  # let the first frames reach the screen
-                return self.window
+                # the one found here is this program's. Let the first frames
+                # reach the screen, and make sure the window is still there.
+                window = found.stdout.split()[0]
+                time.sleep(1.0)
+                if subprocess.run(["xwininfo", "-id", window], env=ENV,
+                                  capture_output=True).returncode == 0:
+                    self.window = window
+                    return self.window
             time.sleep(0.2)
         raise Failure("the window did not appear")
 
@@ -173,13 +181,13 @@ class Program:
     def key(self, name):
         self.focus()
         x("xdotool", "key", "--delay", "60", name)
-        time.sleep(0.4)
+        time.sleep(SETTLE)
 
     def click(self, cx, cy, button=1):
         """Presses and releases a button at client coordinates."""
         x("xdotool", "mousemove", "--window", self.window, str(cx), str(cy))
         x("xdotool", "click", str(button))
-        time.sleep(0.4)
+        time.sleep(SETTLE)
 
     def drag(self, start, end, button=1, steps=10):
         x("xdotool", "mousemove", "--window", self.window, str(start[0]), str(start[1]))
@@ -190,9 +198,9 @@ class Program:
             x("xdotool", "mousemove", "--window", self.window, str(px), str(py))
             time.sleep(0.03)
         x("xdotool", "mouseup", str(button))
-        time.sleep(0.5)
+        time.sleep(SETTLE)
 
-    def wait_exit(self, timeout=20):
+    def wait_exit(self, timeout=60):
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -204,9 +212,10 @@ class Program:
         except ProcessLookupError:
             pass
         self.process.wait()
+        self.log.close()
         # The X server removes a killed client's windows a moment later; make
         # sure they are gone before the next program's window is looked for.
-        deadline = time.time() + 10
+        deadline = time.time() + 30
         while time.time() < deadline:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
                                    env=ENV, capture_output=True, text=True)
@@ -290,7 +299,7 @@ def check_case_key_shows_gear_train():
         first = screenshot(os.path.join(ARGS.work, "gear_train.png"))
         visible = 1 - region_stats(first, box)
         check(visible > 0.02, f"no gear train with case and dial hidden ({visible:.0%} drawn)")
-        time.sleep(0.7)
+        time.sleep(1.5)
         second = screenshot()
         turned = difference(first, second, box)
         check(turned > 0.005, f"the gear train did not turn ({turned:.2%} changed)")
