@@ -23,7 +23,6 @@ int64_t AdvanceRawMs(int64_t rawMs, DWORD previousTick, DWORD tick);
 // window, runs the frame loop until WM_QUIT or Escape, tears the window
 // down. Returns 0 when the window could not be made, otherwise the wParam of
 // the last message retrieved.
-int ProgramMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
-                int showCommand);
+int ProgramMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
 
 #endif

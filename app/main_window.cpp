@@ -7,11 +7,11 @@
 #include "app/view_control.h"
 #include "scene/scene.h"
 
-HWND mainWindow = nullptr;      // the window; 0 until created
-HDC deviceContext = nullptr;    // the window's own device context
-HGLRC renderContext = nullptr;  // the OpenGL rendering context
+HWND mainWindow = nullptr;        // the window; 0 until created
+HDC deviceContext = nullptr;      // the window's own device context
+HGLRC renderContext = nullptr;    // the OpenGL rendering context
 HINSTANCE appInstance = nullptr;  // the executable, whose resources hold the images
-bool keyDown[256] = {};         // by virtual-key code: down since its last key-down
+bool keyDown[256] = {};           // by virtual-key code: down since its last key-down
 
 namespace {
 
@@ -75,8 +75,8 @@ bool CreateMainWindow(int width, int height, bool fullscreen, int colorBits) {
     }
 
     // width and height are the outer size, frame and caption included.
-    mainWindow = CreateWindowExA(exStyle, windowClassName, windowTitle, style, 0, 0, width,
-                                 height, nullptr, nullptr, instance, nullptr);
+    mainWindow = CreateWindowExA(exStyle, windowClassName, windowTitle, style, 0, 0, width, height,
+                                 nullptr, nullptr, instance, nullptr);
     if (mainWindow == nullptr) {
         return FailCreation(fullscreen, "Unable to create window!");
     }
@@ -153,8 +153,7 @@ void ResizeViewport(int width, int height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, static_cast<GLdouble>(width) / static_cast<GLdouble>(height), 1.0,
-                   100.0);
+    gluPerspective(45.0, static_cast<GLdouble>(width) / static_cast<GLdouble>(height), 1.0, 100.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -6,7 +6,7 @@
 
 extern int lastMouseX;  // pointer at the previous step of a rotate or pan drag
 extern int lastMouseY;
-extern int lastZoomY;   // pointer y at the previous step of a zoom drag
+extern int lastZoomY;  // pointer y at the previous step of a zoom drag
 
 // The mouse branch of MainWindowProc: button presses and releases and pointer
 // moves. Returns 0.

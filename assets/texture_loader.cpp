@@ -21,14 +21,12 @@ const unsigned long infoHeaderBytes = 40;
 const size_t maxResourceName = 255;
 
 // The little-endian 16-bit value at bytes[0..1].
-unsigned ReadLittle16(const unsigned char* bytes)
-{
+unsigned ReadLittle16(const unsigned char* bytes) {
     return static_cast<unsigned>(bytes[0]) | (static_cast<unsigned>(bytes[1]) << 8);
 }
 
 // The little-endian 32-bit value at bytes[0..3].
-unsigned long ReadLittle32(const unsigned char* bytes)
-{
+unsigned long ReadLittle32(const unsigned char* bytes) {
     return static_cast<unsigned long>(bytes[0]) | (static_cast<unsigned long>(bytes[1]) << 8) |
            (static_cast<unsigned long>(bytes[2]) << 16) |
            (static_cast<unsigned long>(bytes[3]) << 24);
@@ -36,8 +34,7 @@ unsigned long ReadLittle32(const unsigned char* bytes)
 
 // Shows the box "<message>" followed by fileName under caption, with an OK
 // button and no owner window. Very long names are cut to fit the box's text.
-void ReportFailure(const char* message, const char* fileName, const char* caption)
-{
+void ReportFailure(const char* message, const char* fileName, const char* caption) {
     char text[512];
     std::snprintf(text, sizeof text, "%s%s", message, fileName);
     MessageBoxA(nullptr, text, caption, MB_OK);
@@ -55,9 +52,9 @@ struct BmpLayout {
 // compression, positive width and height that fit 16 bits, rows that need no
 // fill bytes (3 x width a multiple of four), and the colour table and every
 // pixel byte lie inside the resource. Fills layout and gives true if so.
-bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* layout)
-{
-    if (size < fileHeaderBytes + infoHeaderBytes) return false;
+bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* layout) {
+    if (size < fileHeaderBytes + infoHeaderBytes)
+        return false;
     unsigned char info[infoHeaderBytes];
     std::memcpy(info, data + fileHeaderBytes, infoHeaderBytes);
     unsigned long headerSize = ReadLittle32(info + 0);
@@ -66,18 +63,22 @@ bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* lay
     unsigned bitCount = ReadLittle16(info + 14);
     unsigned long compression = ReadLittle32(info + 16);
     unsigned long coloursUsed = ReadLittle32(info + 32);
-    if (headerSize != infoHeaderBytes || bitCount != 24 || compression != 0) return false;
+    if (headerSize != infoHeaderBytes || bitCount != 24 || compression != 0)
+        return false;
     // A negative height would mean rows stored top-down; padded rows would
     // need skipping. Neither occurs in the program's images, so both are
     // refused rather than shown scrambled.
-    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
-    if ((width * 3) % 4 != 0) return false;
+    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
+        return false;
+    if ((width * 3) % 4 != 0)
+        return false;
     // 64-bit sums: a huge colour count must not wrap around past the end.
     unsigned long long pixelOffset =
         fileHeaderBytes + infoHeaderBytes + 4ULL * static_cast<unsigned long long>(coloursUsed);
-    unsigned long long pixelBytes = 3ULL * static_cast<unsigned long long>(width) *
-                                    static_cast<unsigned long long>(height);
-    if (pixelOffset + pixelBytes > size) return false;
+    unsigned long long pixelBytes =
+        3ULL * static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height);
+    if (pixelOffset + pixelBytes > size)
+        return false;
     layout->pixelOffset = static_cast<unsigned long>(pixelOffset);
     layout->width = width;
     layout->height = height;
@@ -89,14 +90,15 @@ bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* lay
 // fileName: the image's file name, e.g. "watchFace.bmp"; the resource name is
 // its text before the first dot. texture: receives the new texture's name,
 // and only on success.
-bool LoadBmpTexture(const char* fileName, GLuint* texture)
-{
+bool LoadBmpTexture(const char* fileName, GLuint* texture) {
     bool loaded = false;
-    if (fileName == nullptr) fileName = "";
+    if (fileName == nullptr)
+        fileName = "";
 
     // The resource name: everything before the first dot, or the whole name.
     const char* dot = std::strchr(fileName, '.');
-    size_t nameLength = dot != nullptr ? static_cast<size_t>(dot - fileName) : std::strlen(fileName);
+    size_t nameLength =
+        dot != nullptr ? static_cast<size_t>(dot - fileName) : std::strlen(fileName);
     char resourceName[maxResourceName + 1];
     HRSRC resource = nullptr;
     if (nameLength <= maxResourceName) {
@@ -129,19 +131,19 @@ bool LoadBmpTexture(const char* fileName, GLuint* texture)
     }
     std::memcpy(pixels, data + layout.pixelOffset, pixelBytes);
     SwapRedBlue(pixels, pixelCount);
-    GLuint name = UploadMipmappedTexture(static_cast<unsigned short>(layout.width),
-                                         static_cast<unsigned short>(layout.height), GL_RGB,
-                                         pixels);
+    GLuint name =
+        UploadMipmappedTexture(static_cast<unsigned short>(layout.width),
+                               static_cast<unsigned short>(layout.height), GL_RGB, pixels);
     std::free(pixels);  // OpenGL keeps its own copy
-    if (texture != nullptr) *texture = name;
+    if (texture != nullptr)
+        *texture = name;
     loaded = true;
     return loaded;
 }
 
 // pixels: pixelCount three-byte pixels in a row; a count of 0 or less does
 // nothing.
-void SwapRedBlue(unsigned char* pixels, int pixelCount)
-{
+void SwapRedBlue(unsigned char* pixels, int pixelCount) {
     for (int i = 0; i < pixelCount; ++i) {
         unsigned char* pixel = pixels + 3 * static_cast<size_t>(i);
         unsigned char first = pixel[0];
@@ -154,8 +156,7 @@ void SwapRedBlue(unsigned char* pixels, int pixelCount)
 // four bytes a pixel, any other value for three (red, green, blue). pixels:
 // the rows, bottom row first, each starting on a four-byte boundary.
 GLuint UploadMipmappedTexture(unsigned short imageWidth, unsigned short imageHeight,
-                              unsigned short format, const unsigned char* pixels)
-{
+                              unsigned short format, const unsigned char* pixels) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);

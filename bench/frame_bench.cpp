@@ -155,7 +155,8 @@ public:
             if (seconds_.find(name) == seconds_.end()) {
                 order_.push_back(name);
             }
-            seconds_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            seconds_[name] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             labels_[name] = run.report_label;
         }
     }

@@ -41,8 +41,8 @@ void BuildGearWheel(float innerRadius, float outerRadius, float width, int teeth
         const float a = static_cast<float>(2.0 * i * pi / teeth);
         glVertex3f(innerRadius * cosf(a + q / 2.0f), innerRadius * sinf(a + q / 2.0f), frontZ);
         glVertex3f(rootRadius * cosf(a), rootRadius * sinf(a), frontZ);
-        glVertex3f(innerRadius * cosf(a + 5.0f * q / 2.0f),
-                   innerRadius * sinf(a + 5.0f * q / 2.0f), frontZ);
+        glVertex3f(innerRadius * cosf(a + 5.0f * q / 2.0f), innerRadius * sinf(a + 5.0f * q / 2.0f),
+                   frontZ);
         glVertex3f(rootRadius * cosf(a + 3.0f * q), rootRadius * sinf(a + 3.0f * q), frontZ);
     }
     glEnd();
@@ -55,8 +55,8 @@ void BuildGearWheel(float innerRadius, float outerRadius, float width, int teeth
         glVertex3f(rootRadius * cosf(a), rootRadius * sinf(a), backZ);
         glVertex3f(innerRadius * cosf(a + q / 2.0f), innerRadius * sinf(a + q / 2.0f), backZ);
         glVertex3f(rootRadius * cosf(a + 3.0f * q), rootRadius * sinf(a + 3.0f * q), backZ);
-        glVertex3f(innerRadius * cosf(a + 5.0f * q / 2.0f),
-                   innerRadius * sinf(a + 5.0f * q / 2.0f), backZ);
+        glVertex3f(innerRadius * cosf(a + 5.0f * q / 2.0f), innerRadius * sinf(a + 5.0f * q / 2.0f),
+                   backZ);
     }
     glEnd();
 

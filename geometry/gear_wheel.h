@@ -4,7 +4,6 @@
 
 // Issues the immediate-mode commands of one gear centred on the origin, axis
 // along z, faces at z = +-width/2. Lengths in model units, teeth >= 1.
-void BuildGearWheel(float innerRadius, float outerRadius, float width, int teeth,
-                    float toothDepth);
+void BuildGearWheel(float innerRadius, float outerRadius, float width, int teeth, float toothDepth);
 
 #endif

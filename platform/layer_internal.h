@@ -20,33 +20,33 @@
 
 // A registered window class.
 struct WindowClassRecord {
-    std::string name;     // as registered; compared without regard to case
-    ATOM atom;            // the value RegisterClassA returned
-    UINT style;           // CS_* flags
-    WNDPROC procedure;    // the class's window procedure
-    HINSTANCE instance;   // the module that registered it
-    HCURSOR cursor;       // the class cursor (may be NULL)
-    int windowCount;      // windows of this class that still exist
+    std::string name;    // as registered; compared without regard to case
+    ATOM atom;           // the value RegisterClassA returned
+    UINT style;          // CS_* flags
+    WNDPROC procedure;   // the class's window procedure
+    HINSTANCE instance;  // the module that registered it
+    HCURSOR cursor;      // the class cursor (may be NULL)
+    int windowCount;     // windows of this class that still exist
 };
 
 // A window: the record behind an HWND.
 struct PlatformWindow {
-    WindowClassRecord* windowClass;  // its class (kept while the window lives)
-    WNDPROC procedure;               // the window procedure
-    DWORD style;                     // WS_* flags, as Windows normalises them
-    DWORD exStyle;                   // WS_EX_* flags
-    std::string title;               // the window name
-    int outerX, outerY;              // top-left of the outer (framed) window, screen px
-    int clientWidth, clientHeight;   // client area size, px
-    SDL_Window* sdlWindow;           // the native window; NULL until one is needed
-    bool sdlHasGl;                   // the native window was made for OpenGL
-    bool visible;                    // shown (and not hidden again)
-    bool shownBefore;                // ShowWindow has shown it once
-    bool minimized;                  // the last WM_SIZE was SIZE_MINIMIZED
-    bool destroying;                 // DestroyWindow is running for it
-    bool fullscreen;                 // made as a fullscreen window of the display mode
+    WindowClassRecord* windowClass;        // its class (kept while the window lives)
+    WNDPROC procedure;                     // the window procedure
+    DWORD style;                           // WS_* flags, as Windows normalises them
+    DWORD exStyle;                         // WS_EX_* flags
+    std::string title;                     // the window name
+    int outerX, outerY;                    // top-left of the outer (framed) window, screen px
+    int clientWidth, clientHeight;         // client area size, px
+    SDL_Window* sdlWindow;                 // the native window; NULL until one is needed
+    bool sdlHasGl;                         // the native window was made for OpenGL
+    bool visible;                          // shown (and not hidden again)
+    bool shownBefore;                      // ShowWindow has shown it once
+    bool minimized;                        // the last WM_SIZE was SIZE_MINIMIZED
+    bool destroying;                       // DestroyWindow is running for it
+    bool fullscreen;                       // made as a fullscreen window of the display mode
     PlatformDeviceContext* deviceContext;  // its own device context
-    int pixelFormat;                 // format number set by SetPixelFormat, 0 before
+    int pixelFormat;                       // format number set by SetPixelFormat, 0 before
 };
 
 // A device context: every window owns exactly one.
@@ -99,8 +99,8 @@ HWND CurrentFocus(void);
 // win32_input.cpp ----------------------------------------------------------
 // Input message with the modifier state it was made under.
 struct InputMessage {
-    MSG msg;          // the message as PeekMessageA returns it
-    Uint16 modifiers; // SDL KMOD_* state when the event happened
+    MSG msg;           // the message as PeekMessageA returns it
+    Uint16 modifiers;  // SDL KMOD_* state when the event happened
 };
 extern std::deque<InputMessage> layerInputQueue;  // translated input, oldest first
 // Turns every waiting SDL event into input messages (or direct sends for

@@ -33,8 +33,7 @@ void PlatformResetCallCounts(void);
 
 // When set, MessageBoxA calls the hook instead of showing a box and returns
 // what the hook returns. NULL restores real boxes.
-typedef int (*PlatformMessageBoxHook)(HWND owner, const char* text, const char* caption,
-                                      UINT type);
+typedef int (*PlatformMessageBoxHook)(HWND owner, const char* text, const char* caption, UINT type);
 void PlatformSetMessageBoxHook(PlatformMessageBoxHook hook);
 
 // The resources FindResourceA serves: name and type are compared without

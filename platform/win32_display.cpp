@@ -54,7 +54,8 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     }
     wanted.refresh_rate = 0;
     SDL_DisplayMode closest;
-    if (wanted.w <= 0 || wanted.h <= 0 || SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr) {
+    if (wanted.w <= 0 || wanted.h <= 0 ||
+        SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr) {
         return DISP_CHANGE_FAILED;
     }
     modeChanged = true;

@@ -163,17 +163,17 @@ struct KeyCharacters {
 
 // Characters of the keys that are not letters (letters are handled apart).
 static const KeyCharacters keyCharacters[] = {
-    {'1', '1', '!'},          {'2', '2', '@'},         {'3', '3', '#'},
-    {'4', '4', '$'},          {'5', '5', '%'},         {'6', '6', '^'},
-    {'7', '7', '&'},          {'8', '8', '*'},         {'9', '9', '('},
-    {'0', '0', ')'},          {VK_SPACE, ' ', ' '},    {VK_RETURN, '\r', '\r'},
-    {VK_ESCAPE, 27, 27},      {VK_BACK, 8, 8},         {VK_TAB, '\t', '\t'},
-    {vkOemMinus, '-', '_'},   {vkOemPlus, '=', '+'},   {vkOem4, '[', '{'},
-    {vkOem6, ']', '}'},       {vkOem5, '\\', '|'},     {vkOem1, ';', ':'},
-    {vkOem7, '\'', '"'},      {vkOem3, '`', '~'},      {vkOemComma, ',', '<'},
-    {vkOemPeriod, '.', '>'},  {vkOem2, '/', '?'},      {vkOem102, '\\', '|'},
-    {vkMultiply, '*', '*'},   {vkAdd, '+', '+'},       {vkSubtract, '-', '-'},
-    {vkDecimal, '.', '.'},    {vkDivide, '/', '/'},    {vkNumpad0, '0', '0'},
+    {'1', '1', '!'},           {'2', '2', '@'},           {'3', '3', '#'},
+    {'4', '4', '$'},           {'5', '5', '%'},           {'6', '6', '^'},
+    {'7', '7', '&'},           {'8', '8', '*'},           {'9', '9', '('},
+    {'0', '0', ')'},           {VK_SPACE, ' ', ' '},      {VK_RETURN, '\r', '\r'},
+    {VK_ESCAPE, 27, 27},       {VK_BACK, 8, 8},           {VK_TAB, '\t', '\t'},
+    {vkOemMinus, '-', '_'},    {vkOemPlus, '=', '+'},     {vkOem4, '[', '{'},
+    {vkOem6, ']', '}'},        {vkOem5, '\\', '|'},       {vkOem1, ';', ':'},
+    {vkOem7, '\'', '"'},       {vkOem3, '`', '~'},        {vkOemComma, ',', '<'},
+    {vkOemPeriod, '.', '>'},   {vkOem2, '/', '?'},        {vkOem102, '\\', '|'},
+    {vkMultiply, '*', '*'},    {vkAdd, '+', '+'},         {vkSubtract, '-', '-'},
+    {vkDecimal, '.', '.'},     {vkDivide, '/', '/'},      {vkNumpad0, '0', '0'},
     {vkNumpad0 + 1, '1', '1'}, {vkNumpad0 + 2, '2', '2'}, {vkNumpad0 + 3, '3', '3'},
     {vkNumpad0 + 4, '4', '4'}, {vkNumpad0 + 5, '5', '5'}, {vkNumpad0 + 6, '6', '6'},
     {vkNumpad0 + 7, '7', '7'}, {vkNumpad0 + 8, '8', '8'}, {vkNumpad0 + 9, '9', '9'},
@@ -188,12 +188,12 @@ static const LPARAM transitionBit = static_cast<LPARAM>(1) << 31;     // key is 
 // WM_MOUSEWHEEL's distance for one notch.
 static const int wheelDelta = 120;
 
-std::deque<InputMessage> layerInputQueue;   // translated input, oldest first
-static HWND captureWindow = nullptr;        // window that SetCapture gave the mouse
-static int cursorDisplayCount = 0;          // ShowCursor's counter; visible while >= 0
-static Uint32 mouseButtonsDown = 0;         // SDL_BUTTON masks of the buttons held
-static Uint16 takenModifiers = 0;           // KMOD_* of the last input message taken
-static int systemCursor = 0;                // LoadCursorA's handle for every predefined cursor
+std::deque<InputMessage> layerInputQueue;  // translated input, oldest first
+static HWND captureWindow = nullptr;       // window that SetCapture gave the mouse
+static int cursorDisplayCount = 0;         // ShowCursor's counter; visible while >= 0
+static Uint32 mouseButtonsDown = 0;        // SDL_BUTTON masks of the buttons held
+static Uint16 takenModifiers = 0;          // KMOD_* of the last input message taken
+static int systemCursor = 0;               // LoadCursorA's handle for every predefined cursor
 
 // The mapping of an SDL scancode, or NULL for keys the layer ignores.
 static const KeyMapping* FindKeyMapping(SDL_Scancode scancode) {
@@ -206,8 +206,7 @@ static const KeyMapping* FindKeyMapping(SDL_Scancode scancode) {
 }
 
 // Queues an input message for `window` made under modifier state `modifiers`.
-static void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                       Uint16 modifiers) {
+static void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Uint16 modifiers) {
     InputMessage input = {};
     input.msg.hwnd = window;
     input.msg.message = message;
@@ -251,19 +250,24 @@ static void TranslateKeyEvent(const SDL_KeyboardEvent& key) {
     } else if (key.repeat != 0) {
         lParam |= previousStateBit;
     }
-    UINT message = pressed ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                           : (system ? WM_SYSKEYUP : WM_KEYUP);
+    UINT message =
+        pressed ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     QueueInput(window, message, mapping->virtualKey, lParam, key.keysym.mod);
 }
 
 // The MK_* flags of the buttons held and of Shift and Ctrl.
 static WPARAM MouseKeyFlags(Uint16 modifiers) {
     WPARAM flags = 0;
-    if ((mouseButtonsDown & SDL_BUTTON_LMASK) != 0) flags |= MK_LBUTTON;
-    if ((mouseButtonsDown & SDL_BUTTON_RMASK) != 0) flags |= MK_RBUTTON;
-    if ((mouseButtonsDown & SDL_BUTTON_MMASK) != 0) flags |= MK_MBUTTON;
-    if ((modifiers & KMOD_SHIFT) != 0) flags |= MK_SHIFT;
-    if ((modifiers & KMOD_CTRL) != 0) flags |= MK_CONTROL;
+    if ((mouseButtonsDown & SDL_BUTTON_LMASK) != 0)
+        flags |= MK_LBUTTON;
+    if ((mouseButtonsDown & SDL_BUTTON_RMASK) != 0)
+        flags |= MK_RBUTTON;
+    if ((mouseButtonsDown & SDL_BUTTON_MMASK) != 0)
+        flags |= MK_MBUTTON;
+    if ((modifiers & KMOD_SHIFT) != 0)
+        flags |= MK_SHIFT;
+    if ((modifiers & KMOD_CTRL) != 0)
+        flags |= MK_CONTROL;
     return flags;
 }
 
@@ -385,9 +389,9 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event) {
                 int width = 0;
                 int height = 0;
                 SDL_GetWindowSize(record->sdlWindow, &width, &height);
-                NoteClientSize(window, width, height,
-                               event.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED
-                                                                        : SIZE_RESTORED);
+                NoteClientSize(
+                    window, width, height,
+                    event.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED);
             }
             break;
         case SDL_WINDOWEVENT_MOVED:

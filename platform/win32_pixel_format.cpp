@@ -60,8 +60,8 @@ static void DescribeOffered(int format, PIXELFORMATDESCRIPTOR* description) {
     PIXELFORMATDESCRIPTOR filled = {};
     filled.nSize = sizeof(PIXELFORMATDESCRIPTOR);
     filled.nVersion = 1;
-    filled.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL |
-                     (offered.doubleBuffer ? PFD_DOUBLEBUFFER : 0);
+    filled.dwFlags =
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (offered.doubleBuffer ? PFD_DOUBLEBUFFER : 0);
     filled.iPixelType = PFD_TYPE_RGBA;
     filled.cColorBits = static_cast<BYTE>(offered.colorBits);
     filled.cRedBits = static_cast<BYTE>(offered.redBits);
@@ -71,10 +71,8 @@ static void DescribeOffered(int format, PIXELFORMATDESCRIPTOR* description) {
     filled.cGreenShift = static_cast<BYTE>(offered.blueBits);
     filled.cRedShift = static_cast<BYTE>(offered.blueBits + offered.greenBits);
     filled.cAlphaBits = static_cast<BYTE>(offered.alphaBits);
-    filled.cAlphaShift =
-        static_cast<BYTE>(offered.alphaBits != 0 ? offered.redBits + offered.greenBits +
-                                                       offered.blueBits
-                                                 : 0);
+    filled.cAlphaShift = static_cast<BYTE>(
+        offered.alphaBits != 0 ? offered.redBits + offered.greenBits + offered.blueBits : 0);
     filled.cDepthBits = static_cast<BYTE>(offered.depthBits);
     filled.cStencilBits = static_cast<BYTE>(offered.stencilBits);
     filled.iLayerType = PFD_MAIN_PLANE;
@@ -314,8 +312,8 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
         SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
     }
-    PlatformRenderContext* context = new PlatformRenderContext{glContext, window,
-                                                               record->pixelFormat};
+    PlatformRenderContext* context =
+        new PlatformRenderContext{glContext, window, record->pixelFormat};
     renderContexts.push_back(context);
     return context;
 }

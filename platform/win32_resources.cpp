@@ -21,10 +21,10 @@ struct PlatformModule {
     int unused;
 };
 
-static PlatformModule executableModule = {0};                // the one module there is
-static const PlatformResource* servedTable = nullptr;       // a test's table, or NULL
-static int servedCount = 0;                                  // entries in servedTable
-static std::deque<PlatformResourceInfo> foundResources;      // every HRSRC handed out
+static PlatformModule executableModule = {0};            // the one module there is
+static const PlatformResource* servedTable = nullptr;    // a test's table, or NULL
+static int servedCount = 0;                              // entries in servedTable
+static std::deque<PlatformResourceInfo> foundResources;  // every HRSRC handed out
 
 // A resource name or type in the form it is compared in: "#<n>" for numbers
 // (MAKEINTRESOURCE or "#<digits>"), otherwise the text in upper case.

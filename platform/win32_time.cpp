@@ -6,9 +6,9 @@
 #include "platform/layer_internal.h"
 #include "platform/test_seam.h"
 
-static DWORD tickOffset = 0;          // added to every tick count, ms (wraps)
-static bool localTimeFixed = false;   // GetLocalTime returns fixedLocalTime
-static SYSTEMTIME fixedLocalTime;     // the time a test fixed
+static DWORD tickOffset = 0;         // added to every tick count, ms (wraps)
+static bool localTimeFixed = false;  // GetLocalTime returns fixedLocalTime
+static SYSTEMTIME fixedLocalTime;    // the time a test fixed
 
 DWORD LayerTickCount(void) {
     struct timespec now = {};

@@ -19,7 +19,7 @@
 static const int frameLeft = 4;
 static const int frameRight = 4;
 static const int frameBottom = 4;
-static const int frameTop = 23;  // caption and top border together
+static const int frameTop = 23;       // caption and top border together
 static const int menuBarHeight = 19;  // added by AdjustWindowRectEx for a menu
 
 // Windows' placeholder for "let the system choose" positions and sizes.
@@ -28,15 +28,15 @@ static const int defaultPosition = 64;  // px, x and y of a defaulted window
 static const int defaultWidth = 640;    // px, outer width of a defaulted window
 static const int defaultHeight = 480;   // px, outer height of a defaulted window
 
-std::vector<PlatformWindow*> layerWindows;         // every live window, oldest first
+std::vector<PlatformWindow*> layerWindows;             // every live window, oldest first
 static std::vector<WindowClassRecord*> windowClasses;  // registered classes
-static ATOM nextClassAtom = 0xC000;                // atom of the next registered class
-static std::deque<MSG> postedQueue;                // PostMessageA's messages, oldest first
-static bool quitPosted = false;                    // PostQuitMessage ran, WM_QUIT not taken
-static int quitExitCode = 0;                       // wParam of the pending WM_QUIT
-static HWND focusWindow = nullptr;                 // window with the keyboard focus
-static bool videoStarted = false;                  // SDL video runs
-static bool videoUnavailable = false;              // SDL video could not start
+static ATOM nextClassAtom = 0xC000;                    // atom of the next registered class
+static std::deque<MSG> postedQueue;                    // PostMessageA's messages, oldest first
+static bool quitPosted = false;                        // PostQuitMessage ran, WM_QUIT not taken
+static int quitExitCode = 0;                           // wParam of the pending WM_QUIT
+static HWND focusWindow = nullptr;                     // window with the keyboard focus
+static bool videoStarted = false;                      // SDL video runs
+static bool videoUnavailable = false;                  // SDL video could not start
 
 // Shuts SDL down at process exit, once the program has released its windows
 // and contexts. A process that ends with a GL context still alive (as a test
@@ -376,9 +376,9 @@ bool CreateNativeWindow(HWND window, bool opengl) {
     if (fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN;
     }
-    SDL_Window* native = SDL_CreateWindow(record->title.c_str(), clientX, clientY,
-                                          std::max(1, record->clientWidth),
-                                          std::max(1, record->clientHeight), flags);
+    SDL_Window* native =
+        SDL_CreateWindow(record->title.c_str(), clientX, clientY, std::max(1, record->clientWidth),
+                         std::max(1, record->clientHeight), flags);
     if (native == nullptr) {
         return false;
     }
@@ -510,8 +510,8 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
 // height are the outer rectangle in screen pixels, frame included. Sends
 // WM_NCCREATE and WM_CREATE before returning; returns NULL when the class is
 // unknown, there is no display, or the procedure refuses creation.
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menu,
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
     if (ShouldFail("CreateWindowExA")) {
         SetLayerError(ERROR_NOT_ENOUGH_MEMORY);
@@ -737,8 +737,7 @@ int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
 // Public: takes the next message: posted messages first (oldest first), then
 // WM_QUIT once PostQuitMessage has run, then input from the native windows.
 // PM_REMOVE removes it, PM_NOREMOVE only looks. FALSE when nothing waits.
-BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax,
-                         UINT removeMsg) {
+BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg) {
     if (ShouldFail("PeekMessageA")) {
         return FALSE;
     }

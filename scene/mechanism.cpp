@@ -14,18 +14,19 @@ namespace {
 // sense * clock / divisor + phase; the offset (model units) comes before
 // the rotation, and wheel 2's lift after it.
 struct WheelRow {
-    bool offset;          // whether the wheel is moved off the origin first
-    float x, y, z;        // translation before the rotation
-    float liftAfter;      // translation along z after the rotation
-    int sense;            // +1 or -1: direction of turning
-    double divisor;       // milliseconds per degree
-    double phase;         // degrees at clock 0
-    GLuint* list;         // the wheel's display list
-    float arborDepth;     // how far below the wheel's plane the arbor starts (0: none)
-    float arborHeight;    // length of the arbor along the axis
+    bool offset;        // whether the wheel is moved off the origin first
+    float x, y, z;      // translation before the rotation
+    float liftAfter;    // translation along z after the rotation
+    int sense;          // +1 or -1: direction of turning
+    double divisor;     // milliseconds per degree
+    double phase;       // degrees at clock 0
+    GLuint* list;       // the wheel's display list
+    float arborDepth;   // how far below the wheel's plane the arbor starts (0: none)
+    float arborHeight;  // length of the arbor along the axis
 };
 
-const WheelRow wheelTable[8] = {  // wheels 1 to 8 in drawing order
+const WheelRow wheelTable[8] = {
+    // wheels 1 to 8 in drawing order
     {false, 0.0f, 0.0f, 0.0f, 0.0f, +1, 40.0, -40.0, &gear32List, 0.0f, 0.0f},
     {false, 0.0f, 0.0f, 0.0f, 0.4f, +1, 5.0, 0.0, &gear11List, 0.6f, 0.8f},
     {true, 2.9f, 0.0f, 0.4f, 0.0f, -1, 10.91, -3.0, &gear24List, 0.0f, 0.0f},

@@ -12,18 +12,18 @@
 #include "scene/hands.h"
 #include "scene/mechanism.h"
 
-int dragMode = -1;        // -1 sway, 0 idle, 1 rotate, 2 zoom, 3 pan
-float viewRotX = -5.0f;   // degrees about X once the sway has ended
-float viewRotY = 0.0f;    // degrees about Y once the sway has ended
-float viewPanX = 0.0f;    // view translation along X, model units
-float viewPanY = -2.5f;   // view translation along Y, model units
-float viewZoom = -34.0f;  // view translation along Z: the watch's distance from the eye
-bool wireframe = false;   // outlines instead of filled polygons; shows the gear train
-bool showDial = true;     // draw the dial and the hands
-bool showCase = true;     // draw the case and the crystal
-bool lightingOn = true;   // lighting on, and the crystal drawn
-GLuint dialTexture = 0;        // texture name of the dial image
-GLuint reflectionTexture = 0;  // texture name of the case's sphere map
+int dragMode = -1;                 // -1 sway, 0 idle, 1 rotate, 2 zoom, 3 pan
+float viewRotX = -5.0f;            // degrees about X once the sway has ended
+float viewRotY = 0.0f;             // degrees about Y once the sway has ended
+float viewPanX = 0.0f;             // view translation along X, model units
+float viewPanY = -2.5f;            // view translation along Y, model units
+float viewZoom = -34.0f;           // view translation along Z: the watch's distance from the eye
+bool wireframe = false;            // outlines instead of filled polygons; shows the gear train
+bool showDial = true;              // draw the dial and the hands
+bool showCase = true;              // draw the case and the crystal
+bool lightingOn = true;            // lighting on, and the crystal drawn
+GLuint dialTexture = 0;            // texture name of the dial image
+GLuint reflectionTexture = 0;      // texture name of the case's sphere map
 GLUquadricObj* quadric = nullptr;  // every disk and cylinder is drawn with it
 
 void CreateQuadric() {

@@ -20,7 +20,9 @@ namespace {
 
 typedef std::array<float, 16> Matrix;
 
-Matrix Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+Matrix Identity() {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
 
 Matrix Translation(float x, float y, float z) {
     Matrix m = Identity();
@@ -37,8 +39,12 @@ Matrix Scaling(float s) {
 }
 
 // The placement of the case list and of the crystal list.
-Matrix CasePlacement() { return MultiplyMatrices(Translation(0, 2, -1.1f), Scaling(3.3f)); }
-Matrix CrystalPlacement() { return MultiplyMatrices(Translation(0, -0.6f, 0.58f), Scaling(0.65f)); }
+Matrix CasePlacement() {
+    return MultiplyMatrices(Translation(0, 2, -1.1f), Scaling(3.3f));
+}
+Matrix CrystalPlacement() {
+    return MultiplyMatrices(Translation(0, -0.6f, 0.58f), Scaling(0.65f));
+}
 
 ::testing::AssertionResult SameMatrix(const Matrix& actual, const Matrix& expected) {
     for (int i = 0; i < 16; ++i) {
@@ -321,9 +327,11 @@ TEST(BodyListsTest, DialListDrawsTheFaceAndTheBackDisc) {
         for (const DrawnCorner& c : t.corner) {
             largestRadius = fmaxf(largestRadius, hypotf(c.x, c.y));
         }
-        const bool atFace = fabsf(t.corner[0].z - 0.3f) < 1e-3f && fabsf(t.corner[1].z - 0.3f) < 1e-3f &&
+        const bool atFace = fabsf(t.corner[0].z - 0.3f) < 1e-3f &&
+                            fabsf(t.corner[1].z - 0.3f) < 1e-3f &&
                             fabsf(t.corner[2].z - 0.3f) < 1e-3f && t.corner[2].nz > 0.99f;
-        const bool atBack = fabsf(t.corner[0].z - 0.4f) < 1e-3f && fabsf(t.corner[1].z - 0.4f) < 1e-3f &&
+        const bool atBack = fabsf(t.corner[0].z - 0.4f) < 1e-3f &&
+                            fabsf(t.corner[1].z - 0.4f) < 1e-3f &&
                             fabsf(t.corner[2].z - 0.4f) < 1e-3f && t.corner[2].nz < -0.99f;
         face += atFace;
         back += atBack;
@@ -353,8 +361,10 @@ TEST(BodyListsTest, DialListDrawsTheFaceAndTheBackDisc) {
             seenFace += fabsf(z - 0.3f) < 1e-3f;
             seenBack += fabsf(z - 0.4f) < 1e-3f;
         }
-        EXPECT_EQ(seenFace, side.faceTriangles) << (side.fromBehind ? "from behind" : "from the front");
-        EXPECT_EQ(seenBack, side.backTriangles) << (side.fromBehind ? "from behind" : "from the front");
+        EXPECT_EQ(seenFace, side.faceTriangles)
+            << (side.fromBehind ? "from behind" : "from the front");
+        EXPECT_EQ(seenBack, side.backTriangles)
+            << (side.fromBehind ? "from behind" : "from the front");
     }
 }
 

@@ -63,8 +63,7 @@ const int viewportSize = 2048;  // window units across the box: 256 per model un
 // Runs draw once in feedback with the three lights along sign * each axis;
 // returns every corner's position and colour (x, y, z, r, g, b) per polygon.
 template <class Draw>
-std::vector<std::vector<std::array<float, 6>>> FeedbackPass(Draw& draw, float extent,
-                                                            float sign) {
+std::vector<std::vector<std::array<float, 6>>> FeedbackPass(Draw& draw, float extent, float sign) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     for (int light = 0; light < 3; ++light) {
@@ -99,8 +98,8 @@ std::vector<std::vector<std::array<float, 6>>> FeedbackPass(Draw& draw, float ex
         for (int k = 0; k < count; ++k, i += 7) {
             corners.push_back({(buffer[i] / half - 1.0f) * extent,
                                (buffer[i + 1] / half - 1.0f) * extent,
-                               (1.0f - 2.0f * buffer[i + 2]) * extent, buffer[i + 3],
-                               buffer[i + 4], buffer[i + 5]});
+                               (1.0f - 2.0f * buffer[i + 2]) * extent, buffer[i + 3], buffer[i + 4],
+                               buffer[i + 5]});
         }
         if (token == GL_POLYGON_TOKEN) {
             polygons.push_back(corners);
@@ -180,8 +179,8 @@ std::vector<DrawnTriangle> CaptureTriangles(Draw draw, float extent = 4.0f,
 
     std::vector<DrawnTriangle> triangles;
     if (positive.size() != negative.size()) {
-        ADD_FAILURE() << "the two passes drew " << positive.size() << " and "
-                      << negative.size() << " polygons";
+        ADD_FAILURE() << "the two passes drew " << positive.size() << " and " << negative.size()
+                      << " polygons";
         return triangles;
     }
     for (size_t p = 0; p < positive.size(); ++p) {

@@ -24,7 +24,7 @@ TEST(ClockTest, RunningAverageMovesHalfWay) {
     const int64_t day = 86400000;
     const ClockCase cases[] = {
         {0, 0, 0},
-        {0, 1, 0},        // the first frame takes half the raw time, rounded down
+        {0, 1, 0},  // the first frame takes half the raw time, rounded down
         {100, 117, 108},
         {0, 17, 8},
         {108, 134, 121},

@@ -35,12 +35,17 @@ const WheelCase wheelCases[] = {
 
 // The groups of a wheel in the order they are drawn.
 enum Group { unknown, frontRing, backRing, frontTeeth, backTeeth, rim, bore };
-const char* const groupNames[] = {"unknown",    "+z face ring", "-z face ring", "+z tooth faces",
-                                  "-z tooth faces", "rim strip", "bore wall"};
+const char* const groupNames[] = {"unknown",        "+z face ring",   "-z face ring",
+                                  "+z tooth faces", "-z tooth faces", "rim strip",
+                                  "bore wall"};
 // Quad strips send two vertices per triangle plus two; quads two per triangle.
-bool IsStrip(int group) { return group == frontRing || group == backRing || group == rim || group == bore; }
+bool IsStrip(int group) {
+    return group == frontRing || group == backRing || group == rim || group == bore;
+}
 
-float Radius(const DrawnCorner& c) { return sqrtf(c.x * c.x + c.y * c.y); }
+float Radius(const DrawnCorner& c) {
+    return sqrtf(c.x * c.x + c.y * c.y);
+}
 
 // Which group a drawn triangle belongs to, from where its corners lie.
 int Classify(const DrawnTriangle& t, const WheelCase& w) {
@@ -55,10 +60,14 @@ int Classify(const DrawnTriangle& t, const WheelCase& w) {
         belowRoot += Radius(c) < rootRadius - eps;
         onHole += fabsf(Radius(c) - w.innerRadius) < eps;
     }
-    if (front == 3) return beyondRoot > 0 ? frontTeeth : frontRing;
-    if (back == 3) return beyondRoot > 0 ? backTeeth : backRing;
-    if (front + back == 3 && belowRoot == 0) return rim;
-    if (front + back == 3 && onHole == 3) return bore;
+    if (front == 3)
+        return beyondRoot > 0 ? frontTeeth : frontRing;
+    if (back == 3)
+        return beyondRoot > 0 ? backTeeth : backRing;
+    if (front + back == 3 && belowRoot == 0)
+        return rim;
+    if (front + back == 3 && onHole == 3)
+        return bore;
     return unknown;
 }
 
@@ -106,7 +115,8 @@ bool Near(const DrawnCorner& c, float x, float y, float z, float eps = 2e-5f) {
 bool QuadHasCorner(const DrawnTriangle& a, const DrawnTriangle& b, float x, float y, float z) {
     for (const DrawnTriangle* t : {&a, &b}) {
         for (const DrawnCorner& c : t->corner) {
-            if (Near(c, x, y, z)) return true;
+            if (Near(c, x, y, z))
+                return true;
         }
     }
     return false;
@@ -118,7 +128,8 @@ std::vector<DrawnCorner> CornersAtAngleZero(const DrawnTriangle& a, const DrawnT
     std::vector<DrawnCorner> found;
     for (const DrawnTriangle* t : {&a, &b}) {
         for (const DrawnCorner& c : t->corner) {
-            if (fabsf(c.x - rootRadius) < 2e-5f && fabsf(c.y) < 2e-5f) found.push_back(c);
+            if (fabsf(c.x - rootRadius) < 2e-5f && fabsf(c.y) < 2e-5f)
+                found.push_back(c);
         }
     }
     return found;
@@ -334,13 +345,15 @@ TEST(GearWheelTest, SolidPinionReachesTheAxisAndStillSendsItsBoreWall) {
     for (int group : {frontRing, backRing}) {
         int onAxis = 0;
         for (const DrawnTriangle& t : runs[group - 1].triangles) {
-            for (const DrawnCorner& c : t.corner) onAxis += Radius(c) < 1e-6f;
+            for (const DrawnCorner& c : t.corner)
+                onAxis += Radius(c) < 1e-6f;
         }
         EXPECT_GT(onAxis, 0) << groupNames[group];
     }
     for (const DrawnTriangle& t : runs[bore - 1].triangles) {
         EXPECT_FALSE(HasArea(t));
-        for (const DrawnCorner& c : t.corner) EXPECT_LT(Radius(c), 1e-6f);
+        for (const DrawnCorner& c : t.corner)
+            EXPECT_LT(Radius(c), 1e-6f);
     }
 }
 
@@ -351,7 +364,9 @@ TEST(GearWheelTest, SolidPinionReachesTheAxisAndStillSendsItsBoreWall) {
 // colour tells the normal that shaded it.
 struct Picture {
     std::vector<unsigned char> rgb;
-    int At(int x, int y, int channel) const { return rgb[(y * 256 + x) * 3 + channel]; }
+    int At(int x, int y, int channel) const {
+        return rgb[(y * 256 + x) * 3 + channel];
+    }
 };
 template <class Place>
 Picture DrawLit(Place place, double nearDepth, double farDepth) {
@@ -368,7 +383,8 @@ Picture DrawLit(Place place, double nearDepth, double farDepth) {
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const GLfloat directions[3][4] = {{0, 0, 1, 0}, {0, 1, 0, 0}, {0, -1, 0, 0}};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
-    for (int light = 0; light < 8; ++light) glDisable(GL_LIGHT0 + light);
+    for (int light = 0; light < 8; ++light)
+        glDisable(GL_LIGHT0 + light);
     for (int light = 0; light < 3; ++light) {
         GLfloat colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         colour[light] = 1.0f;

@@ -27,8 +27,8 @@ bool OpenGlTestContext(int width, int height) {
         ADD_FAILURE() << "RegisterClassA failed";
         return false;
     }
-    HWND window = CreateWindowExA(0, "GlTest", "GL test", WS_POPUP, 0, 0, width, height,
-                                  nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(0, "GlTest", "GL test", WS_POPUP, 0, 0, width, height, nullptr,
+                                  nullptr, instance, nullptr);
     if (window == nullptr) {
         ADD_FAILURE() << "CreateWindowExA failed: is there an X display (DISPLAY="
                       << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset") << ")?";

@@ -47,12 +47,12 @@ TEST(HandAnglesTest, AnglesForLocalTimes) {
         float hourAngle, minuteAngle, secondAngle;
     };
     const Case cases[] = {
-        {0, 0, 0, 90.0f, 90.0f, 90.0f},                 // all at twelve
-        {12, 30, 45, -285.0f, -94.5f, -180.0f},         // half past twelve; seconds at nine
-        {15, 45, 30, -382.5f, -183.0f, -90.0f},         // a quarter to four; seconds at six
-        {23, 59, 59, -629.5f, -269.9f, -264.0f},        // the largest angles of a day
-        {6, 1, 0, -90.5f, 84.0f, 90.0f},                // half a degree a minute
-        {6, 0, 1, -90.0f, 89.9f, 84.0f},                // the hour hand ignores seconds
+        {0, 0, 0, 90.0f, 90.0f, 90.0f},           // all at twelve
+        {12, 30, 45, -285.0f, -94.5f, -180.0f},   // half past twelve; seconds at nine
+        {15, 45, 30, -382.5f, -183.0f, -90.0f},   // a quarter to four; seconds at six
+        {23, 59, 59, -629.5f, -269.9f, -264.0f},  // the largest angles of a day
+        {6, 1, 0, -90.5f, 84.0f, 90.0f},          // half a degree a minute
+        {6, 0, 1, -90.0f, 89.9f, 84.0f},          // the hour hand ignores seconds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.hour << ":" << c.minute << ":" << c.second);
@@ -96,11 +96,11 @@ TEST(DrawHandsTest, HandsAsDrawnAtFixedTimes) {
     ASSERT_TRUE(HandsReady());
     // The three hands' quads in their own frames, in drawing order.
     const float quads[5][4][3] = {
-        {{-1, 0, 0}, {0, -0.2f, 0}, {4, 0, 0}, {0, 0, 0.1f}},                // hour
-        {{-1, 0, 0}, {0, 0, 0.1f}, {4, 0, 0}, {0, 0.2f, 0}},                 // hour
-        {{-1, 0, 0.1f}, {0, -0.2f, 0.1f}, {6, 0, 0.1f}, {0, 0, 0.2f}},       // minute
-        {{-1, 0, 0.1f}, {0, 0, 0.2f}, {6, 0, 0.1f}, {0, 0.2f, 0.1f}},        // minute
-        {{-0.1f, 0, 0}, {0, -0.07f, 0}, {1.6f, 0, 0}, {0, 0.07f, 0}},        // second
+        {{-1, 0, 0}, {0, -0.2f, 0}, {4, 0, 0}, {0, 0, 0.1f}},           // hour
+        {{-1, 0, 0}, {0, 0, 0.1f}, {4, 0, 0}, {0, 0.2f, 0}},            // hour
+        {{-1, 0, 0.1f}, {0, -0.2f, 0.1f}, {6, 0, 0.1f}, {0, 0, 0.2f}},  // minute
+        {{-1, 0, 0.1f}, {0, 0, 0.2f}, {6, 0, 0.1f}, {0, 0.2f, 0.1f}},   // minute
+        {{-0.1f, 0, 0}, {0, -0.07f, 0}, {1.6f, 0, 0}, {0, 0.07f, 0}},   // second
     };
     struct Case {
         int hour, minute, second;
@@ -131,8 +131,8 @@ TEST(DrawHandsTest, HandsAsDrawnAtFixedTimes) {
                             known = used[k] = true;
                         }
                     }
-                    EXPECT_TRUE(known) << "(" << corner.x << ", " << corner.y << ", "
-                                       << corner.z << ")";
+                    EXPECT_TRUE(known)
+                        << "(" << corner.x << ", " << corner.y << ", " << corner.z << ")";
                 }
             }
             EXPECT_EQ(std::count(used.begin(), used.end(), true), 4);
@@ -196,8 +196,7 @@ std::vector<std::vector<std::array<float, 3>>> ColoursAt(const SYSTEMTIME& time)
 
 TEST(DrawHandsTest, TwoShadesOfRed) {
     ASSERT_TRUE(HandsReady());
-    const std::vector<std::vector<std::array<float, 3>>> colours =
-        ColoursAt(LocalTime(10, 10, 10));
+    const std::vector<std::vector<std::array<float, 3>>> colours = ColoursAt(LocalTime(10, 10, 10));
     ASSERT_GT(colours.size(), 10u);
     for (size_t p = 0; p < colours.size(); ++p) {
         // Hour and minute: a light half then a dark half; the second hand and

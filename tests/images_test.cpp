@@ -47,7 +47,9 @@ Rgb PixelFromTop(const std::vector<unsigned char>& bmp, int side, int x, int y) 
 }
 
 // 0 for white up to 255 for black.
-double Darkness(Rgb p) { return 255.0 - (p.r + p.g + p.b) / 3.0; }
+double Darkness(Rgb p) {
+    return 255.0 - (p.r + p.g + p.b) / 3.0;
+}
 
 // The darkness of the picture at the point (x, y) in continuous image
 // coordinates (pixel centres at half-integers), interpolated bilinearly.
@@ -80,15 +82,15 @@ TEST(ImageFiles, AreUncompressedBottomUp24BitBmpsWithoutColourTable) {
         ASSERT_EQ(bmp.size(), c.fileSize);
         EXPECT_EQ(bmp[0], 'B');
         EXPECT_EQ(bmp[1], 'M');
-        EXPECT_EQ(Little32(bmp, 2), c.fileSize);     // file size
-        EXPECT_EQ(Little32(bmp, 10), 54u);           // pixels begin
-        EXPECT_EQ(Little32(bmp, 14), 40u);           // information header size
-        EXPECT_EQ(Little32(bmp, 18), c.side);        // width
-        EXPECT_EQ(Little32(bmp, 22), c.side);        // height, positive: bottom-up
-        EXPECT_EQ(Little16(bmp, 26), 1u);            // planes
-        EXPECT_EQ(Little16(bmp, 28), 24u);           // bits per pixel
-        EXPECT_EQ(Little32(bmp, 30), 0u);            // no compression
-        EXPECT_EQ(Little32(bmp, 46), 0u);            // colours used
+        EXPECT_EQ(Little32(bmp, 2), c.fileSize);  // file size
+        EXPECT_EQ(Little32(bmp, 10), 54u);        // pixels begin
+        EXPECT_EQ(Little32(bmp, 14), 40u);        // information header size
+        EXPECT_EQ(Little32(bmp, 18), c.side);     // width
+        EXPECT_EQ(Little32(bmp, 22), c.side);     // height, positive: bottom-up
+        EXPECT_EQ(Little16(bmp, 26), 1u);         // planes
+        EXPECT_EQ(Little16(bmp, 28), 24u);        // bits per pixel
+        EXPECT_EQ(Little32(bmp, 30), 0u);         // no compression
+        EXPECT_EQ(Little32(bmp, 46), 0u);         // colours used
         EXPECT_EQ(54 + c.side * c.side * 3, c.fileSize);
     }
 }
@@ -107,7 +109,8 @@ TEST(ReflectionImage, IsGreyWithAWhiteHighlightNearTheCentreFadingToDarkGrey) {
                 brightestX = x;
                 brightestY = y;
             }
-            if (p.r < darkest) darkest = p.r;
+            if (p.r < darkest)
+                darkest = p.r;
         }
     }
     EXPECT_GE(brightest, 250);
@@ -132,9 +135,11 @@ void InkCentre(const std::vector<unsigned char>& bmp, double x, double y, double
     for (int py = static_cast<int>(y - radius) - 1; py <= static_cast<int>(y + radius) + 1; ++py) {
         for (int px = static_cast<int>(x - radius) - 1; px <= static_cast<int>(x + radius) + 1;
              ++px) {
-            if (std::hypot(px + 0.5 - x, py + 0.5 - y) > radius) continue;
+            if (std::hypot(px + 0.5 - x, py + 0.5 - y) > radius)
+                continue;
             double weight = Darkness(PixelFromTop(bmp, 256, px, py)) - floor;
-            if (weight <= 0) continue;
+            if (weight <= 0)
+                continue;
             sum += weight;
             sumX += weight * (px + 0.5);
             sumY += weight * (py + 0.5);
@@ -204,11 +209,13 @@ TEST(DialImage, FaceIsWhiteAndOnlyTheFiveMinuteFiguresAreRed) {
                     << "(" << x << ", " << y << ") is " << p.r << ", " << p.g << ", " << p.b;
             }
             bool red = p.r >= 120 && p.g <= 60 && p.b <= 60;
-            if (!red) continue;
+            if (!red)
+                continue;
             ASSERT_TRUE(r >= 114.0 && r <= 127.0) << "red at (" << x << ", " << y << ")";
             // Which five-minute figure: 0 for 60 at the top, 1 for 05, ...
             double angle = std::atan2(dx, -dy) * 180.0 / M_PI;
-            int sector = static_cast<int>(std::lround((angle < 0 ? angle + 360.0 : angle) / 30.0)) % 12;
+            int sector =
+                static_cast<int>(std::lround((angle < 0 ? angle + 360.0 : angle) / 30.0)) % 12;
             ++redInSector[sector];
         }
     }
@@ -227,8 +234,8 @@ TEST(ImageGenerator, RedrawsTheCommittedImagesByteForByte) {
     for (const char* name : {"watchFace.bmp", "Reflection.bmp"}) {
         SCOPED_TRACE(name);
         std::string drawn = std::string(outDir) + "/" + name;
-        EXPECT_TRUE(ReadFile(drawn) == ReadAsset(name)) << "assets/" << name
-                                                        << " differs from the generator's output";
+        EXPECT_TRUE(ReadFile(drawn) == ReadAsset(name))
+            << "assets/" << name << " differs from the generator's output";
         std::remove(drawn.c_str());
     }
     rmdir(outDir);

@@ -122,8 +122,8 @@ TEST(DestroyMainWindowTest, EachFailingStepShowsItsBoxAndTheRestStillRuns) {
         DestroyMainWindow(false);
         PlatformClearFaults();
         EXPECT_EQ(boxes, c.expectedBoxes);
-        for (const char* step : {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC",
-                                 "DestroyWindow", "UnregisterClassA"}) {
+        for (const char* step : {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC", "DestroyWindow",
+                                 "UnregisterClassA"}) {
             EXPECT_EQ(PlatformCallCount(step), 1) << step << " was not tried once";
         }
         EXPECT_EQ(PlatformCallCount("ChangeDisplaySettingsA"), 0);

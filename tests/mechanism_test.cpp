@@ -36,7 +36,9 @@ bool ListsReady() {
     return true;
 }
 
-float Radius(const DrawnCorner& c) { return sqrtf(c.x * c.x + c.y * c.y); }
+float Radius(const DrawnCorner& c) {
+    return sqrtf(c.x * c.x + c.y * c.y);
+}
 
 bool SameCorner(const DrawnCorner& a, const DrawnCorner& b, float eps = 2e-6f) {
     return fabsf(a.x - b.x) < eps && fabsf(a.y - b.y) < eps && fabsf(a.z - b.z) < eps &&
@@ -59,8 +61,8 @@ bool SameCorner(const DrawnCorner& a, const DrawnCorner& b, float eps = 2e-6f) {
                 return ::testing::AssertionFailure()
                        << "triangle " << offset + i << " corner " << k << ": (" << d.x << ", "
                        << d.y << ", " << d.z << ") n (" << d.nx << ", " << d.ny << ", " << d.nz
-                       << "), expected (" << e.x << ", " << e.y << ", " << e.z << ") n ("
-                       << e.nx << ", " << e.ny << ", " << e.nz << ")";
+                       << "), expected (" << e.x << ", " << e.y << ", " << e.z << ") n (" << e.nx
+                       << ", " << e.ny << ", " << e.nz << ")";
             }
         }
     }
@@ -198,7 +200,8 @@ std::vector<unsigned char> FrontPicture(void (*draw)()) {
         for (int x = 0; x < 256; ++x) {
             const double u = (x + 0.5) / 128.0 * 3.3 - 3.3, v = (y + 0.5) / 128.0 * 3.3 - 3.3;
             if (u * u + v * v < 0.45 * 0.45) {
-                rgb[(y * 256 + x) * 3] = rgb[(y * 256 + x) * 3 + 1] = rgb[(y * 256 + x) * 3 + 2] = 0;
+                rgb[(y * 256 + x) * 3] = rgb[(y * 256 + x) * 3 + 1] = rgb[(y * 256 + x) * 3 + 2] =
+                    0;
             }
         }
     }
@@ -208,8 +211,8 @@ std::vector<unsigned char> FrontPicture(void (*draw)()) {
 int DifferentPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
     int different = 0;
     for (size_t i = 0; i < a.size(); i += 3) {
-        different += abs(a[i] - b[i]) > 2 || abs(a[i + 1] - b[i + 1]) > 2 ||
-                     abs(a[i + 2] - b[i + 2]) > 2;
+        different +=
+            abs(a[i] - b[i]) > 2 || abs(a[i + 1] - b[i + 1]) > 2 || abs(a[i + 2] - b[i + 2]) > 2;
     }
     return different;
 }
@@ -315,8 +318,10 @@ TEST(MechanismListsTest, HubOfTheThirtyTwoToothWheel) {
         const DrawnTriangle& t = drawn[i];
         // Every side of a spoke reaches out to 2.51; the hub stays within 0.4.
         bool spoke = false;
-        for (const DrawnCorner& c : t.corner) spoke = spoke || Radius(c) > 0.41f;
-        if (spoke) continue;
+        for (const DrawnCorner& c : t.corner)
+            spoke = spoke || Radius(c) > 0.41f;
+        if (spoke)
+            continue;
         int front = 0, back = 0, onWall = 0, onBore = 0, inRing = 0;
         for (const DrawnCorner& c : t.corner) {
             front += fabsf(c.z - 0.15f) < 1e-5f;
@@ -326,12 +331,17 @@ TEST(MechanismListsTest, HubOfTheThirtyTwoToothWheel) {
             inRing += Radius(c) > 0.2f - 1e-5f && Radius(c) < 0.4f + 1e-5f;
         }
         int part = other;
-        if (onWall == 3 && front + back == 3) part = wall;
-        if (onBore == 3 && front + back == 3) part = bore;
-        if (front == 3 && inRing == 3) part = frontRing;
-        if (back == 3 && inRing == 3) part = backRing;
+        if (onWall == 3 && front + back == 3)
+            part = wall;
+        if (onBore == 3 && front + back == 3)
+            part = bore;
+        if (front == 3 && inRing == 3)
+            part = frontRing;
+        if (back == 3 && inRing == 3)
+            part = backRing;
         ++counts[part];
-        if (order.empty() || order.back() != part) order.push_back(part);
+        if (order.empty() || order.back() != part)
+            order.push_back(part);
         SCOPED_TRACE(::testing::Message() << "triangle " << i << ", " << names[part]);
         EXPECT_GT(FacingCosine(t), 0.9f);
         const DrawnCorner& shading = t.corner[2];
@@ -404,8 +414,8 @@ TEST(WheelAngleTest, WheelsFiveAndSixTurnAsOnePiece) {
 // What DrawMechanism sends: for every wheel the tag of the list it called, the
 // origin and x axis of the frame it called it in, and the arbor's polygons.
 struct Placement {
-    int tag;                                       // teeth of the wheel's list
-    std::array<float, 3> origin, axisX;            // model coordinates
+    int tag;                                                  // teeth of the wheel's list
+    std::array<float, 3> origin, axisX;                       // model coordinates
     std::vector<std::vector<std::array<float, 3>>> polygons;  // the arbor, if any
 };
 
@@ -498,7 +508,8 @@ std::vector<Placement> CapturePlacements(int64_t clockMs) {
         } else if (token == GL_POLYGON_TOKEN && !placements.empty()) {
             const int count = static_cast<int>(buffer[i++]);
             std::vector<std::array<float, 3>> corners;
-            for (int k = 0; k < count; ++k, i += 3) corners.push_back(point(i));
+            for (int k = 0; k < count; ++k, i += 3)
+                corners.push_back(point(i));
             placements.back().polygons.push_back(corners);
         } else {
             ADD_FAILURE() << "unexpected feedback token 0x" << std::hex << token;
@@ -511,8 +522,8 @@ std::vector<Placement> CapturePlacements(int64_t clockMs) {
 TEST(DrawMechanismTest, PlacesTurnsAndPinsEachWheel) {
     ASSERT_TRUE(ListsReady());
     struct Wheel {
-        int tag;                  // the list it draws
-        float x, y, z;            // where its list's origin lands
+        int tag;                        // the list it draws
+        float x, y, z;                  // where its list's origin lands
         float arborDepth, arborHeight;  // 0: no arbor
     };
     const Wheel wheels[8] = {
@@ -564,7 +575,8 @@ TEST(DrawMechanismTest, PlacesTurnsAndPinsEachWheel) {
             const float turn = (last[1][0] - last[0][0]) * (last[2][1] - last[0][1]) -
                                (last[1][1] - last[0][1]) * (last[2][0] - last[0][0]);
             EXPECT_LT(turn, 0.0f) << "the end disk is wound to face -z";
-            for (const auto& c : last) EXPECT_NEAR(c[2], w.z - w.arborDepth, 1e-5);
+            for (const auto& c : last)
+                EXPECT_NEAR(c[2], w.z - w.arborDepth, 1e-5);
         }
     }
 }

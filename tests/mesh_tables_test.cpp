@@ -37,22 +37,30 @@ void PrintTo(const Mesh& mesh, std::ostream* out) {
     *out << mesh.name;
 }
 
-const Mesh crystalMesh = {"crystal", crystalVertices, crystalVertexCount, crystalFaces,
-                          crystalFaceCount, crystalNormals, crystalNormalCount};
-const Mesh caseMesh = {"case", caseVertices, caseVertexCount, caseFaces,
-                       caseFaceCount, caseNormals, caseNormalCount};
+const Mesh crystalMesh = {"crystal",        crystalVertices, crystalVertexCount, crystalFaces,
+                          crystalFaceCount, crystalNormals,  crystalNormalCount};
+const Mesh caseMesh = {"case",        caseVertices, caseVertexCount, caseFaces,
+                       caseFaceCount, caseNormals,  caseNormalCount};
 
 struct Vec {
     double x, y, z;
 };
 
-Vec ToVec(const MeshVertex& v) { return {v.x, v.y, v.z}; }
-Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec ToVec(const MeshVertex& v) {
+    return {v.x, v.y, v.z};
+}
+Vec Sub(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 Vec Cross(Vec a, Vec b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Length(Vec a) { return sqrt(Dot(a, a)); }
+double Dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double Length(Vec a) {
+    return sqrt(Dot(a, a));
+}
 
 // (P1 - P0) x (P2 - P0) of a face.
 Vec Winding(const Mesh& mesh, const MeshFace& face) {
@@ -64,9 +72,8 @@ Vec Winding(const Mesh& mesh, const MeshFace& face) {
 
 std::string Describe(const MeshFace& f) {
     std::ostringstream text;
-    text << "(" << f.vertexIndex[0] << ", " << f.vertexIndex[1] << ", " << f.vertexIndex[2]
-         << " / " << f.normalIndex[0] << ", " << f.normalIndex[1] << ", " << f.normalIndex[2]
-         << ")";
+    text << "(" << f.vertexIndex[0] << ", " << f.vertexIndex[1] << ", " << f.vertexIndex[2] << " / "
+         << f.normalIndex[0] << ", " << f.normalIndex[1] << ", " << f.normalIndex[2] << ")";
     return text.str();
 }
 
@@ -82,8 +89,10 @@ TEST_P(MeshInvariantsTest, EveryIndexInRangeAndEveryRowReferenced) {
         for (int k = 0; k < 3; ++k) {
             const int v = mesh.faces[f].vertexIndex[k];
             const int n = mesh.faces[f].normalIndex[k];
-            ASSERT_TRUE(v >= 0 && v < mesh.vertexCount) << "face " << f << " corner " << k << ": vertex " << v;
-            ASSERT_TRUE(n >= 0 && n < mesh.normalCount) << "face " << f << " corner " << k << ": normal " << n;
+            ASSERT_TRUE(v >= 0 && v < mesh.vertexCount)
+                << "face " << f << " corner " << k << ": vertex " << v;
+            ASSERT_TRUE(n >= 0 && n < mesh.normalCount)
+                << "face " << f << " corner " << k << ": normal " << n;
             ++vertexUses[v];
             ++normalUses[n];
         }
@@ -158,7 +167,8 @@ TEST_P(MeshInvariantsTest, NormalsAreNormalisedSumsOfTheirFacesNormals) {
     for (const auto& [key, sum] : sums) {
         const double length = Length(sum);
         const MeshVertex& n = mesh.normals[key.second];
-        const double error = Length(Sub({sum.x / length, sum.y / length, sum.z / length}, ToVec(n)));
+        const double error =
+            Length(Sub({sum.x / length, sum.y / length, sum.z / length}, ToVec(n)));
         ASSERT_LT(error, 2e-6) << "vertex " << key.first << " normal row " << key.second;
         ++checked;
     }
@@ -180,8 +190,8 @@ TEST(MeshBoundsTest, ExtremesExactAndCentred) {
         float extreme;
     };
     const Case cases[] = {
-        {&crystalMesh, 0, 3.25f},      {&crystalMesh, 1, 3.25f}, {&crystalMesh, 2, 0.153543f},
-        {&caseMesh, 0, 2.63407f},      {&caseMesh, 1, 3.25f},    {&caseMesh, 2, 0.472146f},
+        {&crystalMesh, 0, 3.25f}, {&crystalMesh, 1, 3.25f}, {&crystalMesh, 2, 0.153543f},
+        {&caseMesh, 0, 2.63407f}, {&caseMesh, 1, 3.25f},    {&caseMesh, 2, 0.472146f},
     };
     for (const Case& c : cases) {
         float low = 1e9f, high = -1e9f;
@@ -226,7 +236,9 @@ double CaseAxisY() {
     return caseVertices[apex].y;
 }
 
-double CaseRadius(int v) { return hypot(caseVertices[v].x, caseVertices[v].y - CaseAxisY()); }
+double CaseRadius(int v) {
+    return hypot(caseVertices[v].x, caseVertices[v].y - CaseAxisY());
+}
 
 TEST(CasePartsTest, EachPartHasItsOwnRunsOfRows) {
     const int shellFrontApexRun = 0;  // the front plate's lower disc shares the shell's apex
@@ -250,7 +262,8 @@ TEST(CasePartsTest, EachPartHasItsOwnRunsOfRows) {
                 EXPECT_EQ(caseVertices[v].z, 0.372747f);
             }
         }
-        EXPECT_EQ(static_cast<int>(vertices.size()) - shared, part.lastVertex - part.firstVertex + 1)
+        EXPECT_EQ(static_cast<int>(vertices.size()) - shared,
+                  part.lastVertex - part.firstVertex + 1)
             << part.name;
         if (std::string(part.name) == "crown group") {
             EXPECT_EQ(lowNormal, bodyNormalRows);
@@ -269,12 +282,23 @@ TEST(CasePartsTest, BodyPartsAreTheirProfilesTurned) {
         std::vector<std::pair<double, double>> points;  // (radius, z); radius 0 an apex
     };
     const Profile profiles[] = {
-        {0, {{0, -0.472146}, {2.28617, -0.323047}, {2.43527, -0.173947}, {2.53467, -0.124248},
-             {2.58437, 0.0248507}, {2.53467, 0.173949}, {2.43527, 0.223648}, {2.28617, 0.372747},
-             {0, 0.372747}}},
+        {0,
+         {{0, -0.472146},
+          {2.28617, -0.323047},
+          {2.43527, -0.173947},
+          {2.53467, -0.124248},
+          {2.58437, 0.0248507},
+          {2.53467, 0.173949},
+          {2.43527, 0.223648},
+          {2.28617, 0.372747},
+          {0, 0.372747}}},
         {1, {{0, 0.422446}, {2.18677, 0.422446}, {2.23647, 0.372747}}},
-        {2, {{0, -0.0745482}, {2.58437, -0.0745482}, {2.63407, 0.0248507}, {2.58437, 0.12425},
-             {0, 0.12425}}},
+        {2,
+         {{0, -0.0745482},
+          {2.58437, -0.0745482},
+          {2.63407, 0.0248507},
+          {2.58437, 0.12425},
+          {0, 0.12425}}},
         {3, {{2.01283, 0.472146}, {2.03768, 0.422446}, {2.13708, 0.422446}, {2.10395, 0.472146}}},
     };
     const double axisY = CaseAxisY();
@@ -357,7 +381,8 @@ TEST(CasePartsTest, CreasesAndFlatRows) {
     for (const Ring& ring : rings) {
         int found = 0;
         for (int v = 0; v <= caseParts[3].lastVertex; ++v) {
-            if (fabs(CaseRadius(v) - ring.radius) < 2e-6 && fabs(caseVertices[v].z - ring.z) < 1e-7) {
+            if (fabs(CaseRadius(v) - ring.radius) < 2e-6 &&
+                fabs(caseVertices[v].z - ring.z) < 1e-7) {
                 ++found;
                 ASSERT_EQ(rowsOfVertex[v].size(), ring.rows) << ring.name << ", vertex " << v;
             }
@@ -392,8 +417,8 @@ TEST(CrystalShapeTest, TwoLayersWithCreaseAtTheFirstRing) {
         size_t rows;
     };
     const Ring rings[] = {
-        {0, 0.153543, 1},      {3.14763, 0, 2},         {3.25, -0.153543, 1},
-        {0, 0.0767715, 1},     {3.07086, -0.0767716, 2}, {3.10925, -0.153543, 1},
+        {0, 0.153543, 1},  {3.14763, 0, 2},          {3.25, -0.153543, 1},
+        {0, 0.0767715, 1}, {3.07086, -0.0767716, 2}, {3.10925, -0.153543, 1},
     };
     std::map<int, std::set<int>> rowsOfVertex;
     for (int f = 0; f < crystalFaceCount; ++f) {
@@ -468,7 +493,9 @@ TEST(TellingRowsTest, FirstAndLastFaces) {
 // dial's frame (dial radius 6.8 at z 0.3); the crystal sits in the case's
 // frame translated by (0, -0.6, 0.58) and scaled by 0.65.
 
-double ToDialZ(double caseZ) { return 3.3 * caseZ - 1.1; }
+double ToDialZ(double caseZ) {
+    return 3.3 * caseZ - 1.1;
+}
 
 // The extreme radius (largest or smallest) and z over a run of case rows whose
 // z matches `z` (all rows when z is NaN).

@@ -55,10 +55,10 @@ protected:
     }
     // A new hidden 64 x 48 popup window's DC; fails the test without a display.
     HDC NewDc() {
-        HWND window = CreateWindowExA(0, "PixelFormatTest", "pixel format test", WS_POPUP, 0, 0,
-                                      64, 48, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                      nullptr);
-        EXPECT_NE(window, nullptr) << "no display? DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
+        HWND window = CreateWindowExA(0, "PixelFormatTest", "pixel format test", WS_POPUP, 0, 0, 64,
+                                      48, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        EXPECT_NE(window, nullptr)
+            << "no display? DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
         if (window == nullptr) {
             return nullptr;
         }
@@ -316,19 +316,15 @@ TEST_F(PixelFormatTest, InjectedFaultFailsOneCallWithoutEffect) {
              PIXELFORMATDESCRIPTOR described = {};
              return DescribePixelFormat(d, *f, sizeof(described), &described) != 0;
          }},
-        {"SetPixelFormat",
-         [](HDC d, PIXELFORMATDESCRIPTOR* r, int* f, HGLRC*) {
-             return SetPixelFormat(d, *f, r) != FALSE;
-         }},
+        {"SetPixelFormat", [](HDC d, PIXELFORMATDESCRIPTOR* r, int* f,
+                              HGLRC*) { return SetPixelFormat(d, *f, r) != FALSE; }},
         {"wglCreateContext",
          [](HDC d, PIXELFORMATDESCRIPTOR*, int*, HGLRC* c) {
              *c = wglCreateContext(d);
              return *c != nullptr;
          }},
-        {"wglMakeCurrent",
-         [](HDC d, PIXELFORMATDESCRIPTOR*, int*, HGLRC* c) {
-             return wglMakeCurrent(d, *c) != FALSE;
-         }},
+        {"wglMakeCurrent", [](HDC d, PIXELFORMATDESCRIPTOR*, int*,
+                              HGLRC* c) { return wglMakeCurrent(d, *c) != FALSE; }},
         {"SwapBuffers",
          [](HDC d, PIXELFORMATDESCRIPTOR*, int*, HGLRC*) { return SwapBuffers(d) != FALSE; }},
         {"wglGetCurrentContext",

@@ -179,8 +179,7 @@ TEST_F(InputTest, KeysBecomeVirtualKeyMessagesWithWindowsLParam) {
         {"W repeated", SDL_SCANCODE_W, 0, true, true, WM_KEYDOWN, 'W', Scan(0x11) | previous},
         {"Alt itself", SDL_SCANCODE_LALT, KMOD_LALT, true, false, WM_SYSKEYDOWN, VK_MENU,
          Scan(0x38) | context},
-        {"Alt+W", SDL_SCANCODE_W, KMOD_LALT, true, false, WM_SYSKEYDOWN, 'W',
-         Scan(0x11) | context},
+        {"Alt+W", SDL_SCANCODE_W, KMOD_LALT, true, false, WM_SYSKEYDOWN, 'W', Scan(0x11) | context},
         {"Alt+F4", SDL_SCANCODE_F4, KMOD_RALT, true, false, WM_SYSKEYDOWN, VK_F4,
          Scan(0x3E) | context},
         {"W released under Alt", SDL_SCANCODE_W, KMOD_LALT, false, false, WM_SYSKEYUP, 'W',
@@ -190,20 +189,19 @@ TEST_F(InputTest, KeysBecomeVirtualKeyMessagesWithWindowsLParam) {
         {"F10", SDL_SCANCODE_F10, 0, true, false, WM_SYSKEYDOWN, VK_F10, Scan(0x44)},
         {"F10 released", SDL_SCANCODE_F10, 0, false, false, WM_SYSKEYUP, VK_F10,
          Scan(0x44) | previous | transition},
-        {"Ctrl+Alt+W (AltGr) is no system key", SDL_SCANCODE_W, KMOD_LALT | KMOD_LCTRL, true,
-         false, WM_KEYDOWN, 'W', Scan(0x11)},
+        {"Ctrl+Alt+W (AltGr) is no system key", SDL_SCANCODE_W, KMOD_LALT | KMOD_LCTRL, true, false,
+         WM_KEYDOWN, 'W', Scan(0x11)},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.what);
         PushKey(c.scancode, c.modifiers, c.down, c.repeat);
-        std::vector<MSG> keys =
-            DrainOnly({WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP});
+        std::vector<MSG> keys = DrainOnly({WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP});
         ASSERT_EQ(keys.size(), 1u);
         EXPECT_EQ(keys[0].hwnd, window);
         EXPECT_EQ(keys[0].message, c.message);
         EXPECT_EQ(keys[0].wParam, c.virtualKey);
-        EXPECT_EQ(keys[0].lParam, c.lParam) << std::hex << "0x" << keys[0].lParam << " vs 0x"
-                                            << c.lParam;
+        EXPECT_EQ(keys[0].lParam, c.lParam)
+            << std::hex << "0x" << keys[0].lParam << " vs 0x" << c.lParam;
     }
     // SDL's auto-repeat: each repeat is one more WM_KEYDOWN.
     PushKey(SDL_SCANCODE_L, 0, true);
@@ -288,23 +286,18 @@ TEST_F(InputTest, MouseMessagesCarrySigned16BitPositionsAndButtonFlags) {
     PushButton(SDL_BUTTON_MIDDLE, true, 5, 6);
     PushButton(SDL_BUTTON_MIDDLE, false, 5, 6);
     PushButton(SDL_BUTTON_RIGHT, false, 5, 6);
-    std::vector<MSG> mouse = DrainOnly({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP,
-                                        WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN,
-                                        WM_MBUTTONUP});
+    std::vector<MSG> mouse = DrainOnly({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
+                                        WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP});
     struct Expected {
         UINT message;
         WPARAM flags;
         int x, y;
     };
     const Expected expected[] = {
-        {WM_LBUTTONDOWN, MK_LBUTTON, 30, 40},
-        {WM_MOUSEMOVE, MK_LBUTTON, -5, -7},
-        {WM_MOUSEMOVE, MK_LBUTTON, 400, 300},
-        {WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 1, 2},
-        {WM_LBUTTONUP, MK_RBUTTON, -3, 9},
-        {WM_MBUTTONDOWN, MK_RBUTTON | MK_MBUTTON, 5, 6},
-        {WM_MBUTTONUP, MK_RBUTTON, 5, 6},
-        {WM_RBUTTONUP, 0, 5, 6},
+        {WM_LBUTTONDOWN, MK_LBUTTON, 30, 40}, {WM_MOUSEMOVE, MK_LBUTTON, -5, -7},
+        {WM_MOUSEMOVE, MK_LBUTTON, 400, 300}, {WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 1, 2},
+        {WM_LBUTTONUP, MK_RBUTTON, -3, 9},    {WM_MBUTTONDOWN, MK_RBUTTON | MK_MBUTTON, 5, 6},
+        {WM_MBUTTONUP, MK_RBUTTON, 5, 6},     {WM_RBUTTONUP, 0, 5, 6},
     };
     // The real pointer may add moves of its own after the pushed events.
     const size_t count = sizeof(expected) / sizeof(expected[0]);
@@ -405,8 +398,7 @@ TEST_F(InputTest, CapturedRealPointerReportsNegativePositions) {
     // SDL needs for a capture) at any moment, so a few attempts are allowed.
     int inX = 0, inY = 0, outX = 0, outY = 0;
     bool heardInside = false, heardOutside = false;
-    for (int attempt = 0; attempt < 5 && !(heardOutside && outX == -10 && outY == -20);
-         ++attempt) {
+    for (int attempt = 0; attempt < 5 && !(heardOutside && outX == -10 && outY == -20); ++attempt) {
         ReleaseCapture();
         SDL_RaiseWindow(cornerNative);
         SetFocus(corner);

@@ -65,8 +65,7 @@ int RunFaultChild() {
 int RunTimeChild() {
     SYSTEMTIME now = {};
     GetLocalTime(&now);
-    printf("%04d-%02d-%02d %02d:%02d\n", now.wYear, now.wMonth, now.wDay, now.wHour,
-           now.wMinute);
+    printf("%04d-%02d-%02d %02d:%02d\n", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
     fflush(stdout);
     return 0;
 }
@@ -86,7 +85,9 @@ testing::Environment* const childPart =
 
 class NoDisplayTest : public testing::Test {
 protected:
-    void SetUp() override { NoDisplay(); }
+    void SetUp() override {
+        NoDisplay();
+    }
 };
 
 TEST_F(NoDisplayTest, WindowsCannotBeMadeButClassesAndTheQueueWork) {
@@ -163,8 +164,9 @@ TEST(EnvironmentFaultTest, EnvironmentFaultsHitTheNamedCalls) {
 TEST(ChildClockTest, LocalTimeFollowsFaketime) {
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    std::string command = std::string("PLATFORM_TIME_CHILD=1 TZ=UTC0 faketime '2020-01-02 03:04:05' ") +
-                          self + " 2>&1";
+    std::string command =
+        std::string("PLATFORM_TIME_CHILD=1 TZ=UTC0 faketime '2020-01-02 03:04:05' ") + self +
+        " 2>&1";
     FILE* child = popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     std::string output;

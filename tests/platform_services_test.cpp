@@ -127,8 +127,8 @@ int RunEmbedder(const std::string& script, std::string* messages, std::string* o
     std::string errors = folder + "/errors.txt";
     std::ofstream(rc) << script;
     remove(out.c_str());
-    std::string command = std::string(BINARY_DIR) + "/embed_resources " + rc + " " + out +
-                          " 2> " + errors;
+    std::string command =
+        std::string(BINARY_DIR) + "/embed_resources " + rc + " " + out + " 2> " + errors;
     int status = system(command.c_str());
     std::vector<unsigned char> text = ReadFile(errors);
     messages->assign(text.begin(), text.end());
@@ -153,8 +153,7 @@ TEST(EmbedderTest, WritesEveryResourceAndStopsLoudlyOnBadInput) {
     EXPECT_NE(output.find("{\"FIRST\", \"CUSTOM\", resourceBytes0, 3ul}"), std::string::npos)
         << output;
     EXPECT_NE(output.find("0x41, 0x42, 0x43,"), std::string::npos) << output;
-    EXPECT_NE(output.find("{\"#101\", \"#10\", resourceBytes1, 0ul}"), std::string::npos)
-        << output;
+    EXPECT_NE(output.find("{\"#101\", \"#10\", resourceBytes1, 0ul}"), std::string::npos) << output;
     EXPECT_NE(output.find("platformResourceCount = 2;"), std::string::npos);
 
     struct Case {
@@ -266,8 +265,7 @@ TEST(MessageBoxTest, HookSeesEveryBoxAndAnswersIt) {
     boxesSeen.clear();
     PlatformSetMessageBoxHook(AnswerBox);
     EXPECT_EQ(MessageBoxA(nullptr, "Unable to create window!", "Error", MB_OK | MB_ICONERROR), 42);
-    EXPECT_EQ(MessageBoxA(nullptr, "File not found in resource - x.bmp", "BMP Texture", MB_OK),
-              42);
+    EXPECT_EQ(MessageBoxA(nullptr, "File not found in resource - x.bmp", "BMP Texture", MB_OK), 42);
     PlatformSetMessageBoxHook(nullptr);
     ASSERT_EQ(boxesSeen.size(), 2u);
     EXPECT_EQ(boxesSeen[0].owner, nullptr);
@@ -335,8 +333,8 @@ TEST(DisplayModeTest, PopupCoveringTheModeIsMadeFullscreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        HWND window = CreateWindowExA(0, "FullscreenTest", c.title, c.style, c.x, 0, c.width,
-                                      1024, nullptr, nullptr, nullptr, nullptr);
+        HWND window = CreateWindowExA(0, "FullscreenTest", c.title, c.style, c.x, 0, c.width, 1024,
+                                      nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         // The pixel format makes the native window (hidden, so the mode
         // itself never changes during the test).

@@ -27,7 +27,7 @@ struct Seen {
     LPARAM lParam;
 };
 std::vector<Seen> seen;
-LRESULT createResult = 0;    // what the procedure answers to WM_CREATE
+LRESULT createResult = 0;     // what the procedure answers to WM_CREATE
 bool refuseNcCreate = false;  // the procedure answers FALSE to WM_NCCREATE
 int createdWidth = 0;         // cx of the CREATESTRUCTA that WM_CREATE carried
 
@@ -45,21 +45,36 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 std::string MessageName(UINT message) {
     switch (message) {
-        case WM_CREATE: return "WM_CREATE";
-        case WM_DESTROY: return "WM_DESTROY";
-        case WM_SIZE: return "WM_SIZE";
-        case WM_SETFOCUS: return "WM_SETFOCUS";
-        case WM_KILLFOCUS: return "WM_KILLFOCUS";
-        case WM_CLOSE: return "WM_CLOSE";
-        case WM_QUIT: return "WM_QUIT";
-        case WM_SHOWWINDOW: return "WM_SHOWWINDOW";
-        case WM_NCCREATE: return "WM_NCCREATE";
-        case WM_NCDESTROY: return "WM_NCDESTROY";
-        case WM_KEYDOWN: return "WM_KEYDOWN";
-        case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
-        case WM_SYSCOMMAND: return "WM_SYSCOMMAND";
-        case WM_CHAR: return "WM_CHAR";
-        default: return "message " + std::to_string(message);
+        case WM_CREATE:
+            return "WM_CREATE";
+        case WM_DESTROY:
+            return "WM_DESTROY";
+        case WM_SIZE:
+            return "WM_SIZE";
+        case WM_SETFOCUS:
+            return "WM_SETFOCUS";
+        case WM_KILLFOCUS:
+            return "WM_KILLFOCUS";
+        case WM_CLOSE:
+            return "WM_CLOSE";
+        case WM_QUIT:
+            return "WM_QUIT";
+        case WM_SHOWWINDOW:
+            return "WM_SHOWWINDOW";
+        case WM_NCCREATE:
+            return "WM_NCCREATE";
+        case WM_NCDESTROY:
+            return "WM_NCDESTROY";
+        case WM_KEYDOWN:
+            return "WM_KEYDOWN";
+        case WM_SYSKEYDOWN:
+            return "WM_SYSKEYDOWN";
+        case WM_SYSCOMMAND:
+            return "WM_SYSCOMMAND";
+        case WM_CHAR:
+            return "WM_CHAR";
+        default:
+            return "message " + std::to_string(message);
     }
 }
 
@@ -101,8 +116,8 @@ protected:
         title = "window test " + std::to_string(++titleCount);
         HWND window = CreateWindowExA(0, className, title.c_str(), style, x, y, width, height,
                                       nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        EXPECT_NE(window, nullptr) << "no display? DISPLAY="
-                                   << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
+        EXPECT_NE(window, nullptr)
+            << "no display? DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
         if (window != nullptr) {
             windows.push_back(window);
         }
@@ -203,11 +218,11 @@ TEST_F(WindowTest, CreateShowFocusAndCloseSendTheirMessagesInOrder) {
 
 TEST_F(WindowTest, RefusedCreationReturnsNullAndLeavesNoWindow) {
     createResult = -1;
-    HWND window = CreateWindowExA(0, className, "refused", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, className, "refused", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
     EXPECT_EQ(window, nullptr);
-    EXPECT_EQ(SeenNames(), (std::vector<std::string>{"WM_NCCREATE", "WM_CREATE", "WM_DESTROY",
-                                                     "WM_NCDESTROY"}));
+    EXPECT_EQ(SeenNames(),
+              (std::vector<std::string>{"WM_NCCREATE", "WM_CREATE", "WM_DESTROY", "WM_NCDESTROY"}));
     createResult = 0;
     refuseNcCreate = true;
     seen.clear();
@@ -247,8 +262,8 @@ TEST_F(WindowTest, QueueGivesPostedMessagesThenQuitThenInput) {
         taken.push_back(msg);
         order.push_back(MessageName(msg.message));
     }
-    ASSERT_EQ(order, (std::vector<std::string>{"message 1025", "message 1026", "WM_QUIT",
-                                               "WM_KEYDOWN"}));
+    ASSERT_EQ(order,
+              (std::vector<std::string>{"message 1025", "message 1026", "WM_QUIT", "WM_KEYDOWN"}));
     EXPECT_EQ(taken[0].hwnd, window);
     EXPECT_EQ(taken[0].wParam, WPARAM(11));
     EXPECT_EQ(taken[1].hwnd, nullptr);
@@ -281,9 +296,9 @@ TEST_F(WindowTest, WindowManagerCloseRequestArrivesAsScClose) {
     ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
 
     // The X11 class is the window class name; the title is the window name.
-    std::string command =
-        "xprop -id " + std::to_string(static_cast<unsigned long>(info.info.x11.window)) +
-        " WM_CLASS WM_NAME";
+    std::string command = "xprop -id " +
+                          std::to_string(static_cast<unsigned long>(info.info.x11.window)) +
+                          " WM_CLASS WM_NAME";
     FILE* xprop = popen(command.c_str(), "r");
     ASSERT_NE(xprop, nullptr);
     char buffer[512] = {};
@@ -377,8 +392,8 @@ struct SizeCase {
 
 TEST_F(WindowTest, OuterSizeIncludesTheFrameOfFramedStyles) {
     const SizeCase cases[] = {
-        {"overlapped window", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 792, 573,
-         4, 23},
+        {"overlapped window", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 792, 573, 4,
+         23},
         {"plain overlapped (gets a caption)", WS_OVERLAPPED, 792, 573, 4, 23},
         {"popup", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 800, 600, 0, 0},
     };
@@ -435,8 +450,8 @@ TEST_F(WindowTest, ClassesAreCopiedComparedWithoutCaseAndKeptWhileInUse) {
     ATOM atom = RegisterClassA(&windowClass);
     EXPECT_NE(atom, 0);
     strcpy(name, "XXXXXX");
-    HWND window = CreateWindowExA(0, "COPIED", "copied", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "COPIED", "copied", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     SetLastError(0);
     EXPECT_FALSE(UnregisterClassA("copied", nullptr)) << "a window of it still exists";

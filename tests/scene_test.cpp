@@ -58,8 +58,8 @@ TEST(InitSceneTest, SetsTheFixedState) {
     EXPECT_EQ(value, GL_BACK);
     glGetIntegerv(GL_FRONT_FACE, &value);
     EXPECT_EQ(value, GL_CCW);
-    const GLenum enabled[] = {GL_DEPTH_TEST, GL_COLOR_MATERIAL, GL_LIGHTING, GL_CULL_FACE,
-                              GL_LIGHT0, GL_NORMALIZE, GL_TEXTURE_2D};
+    const GLenum enabled[] = {GL_DEPTH_TEST, GL_COLOR_MATERIAL, GL_LIGHTING,  GL_CULL_FACE,
+                              GL_LIGHT0,     GL_NORMALIZE,      GL_TEXTURE_2D};
     for (GLenum capability : enabled) {
         EXPECT_TRUE(glIsEnabled(capability)) << "capability 0x" << std::hex << capability;
     }
@@ -160,10 +160,12 @@ TEST(DrawFrameTest, GearTrainTurnIsTheLastTransformWhenTheTrainShows) {
     ASSERT_TRUE(SceneReady());
     struct {
         bool showCase, wireframe, trainShown;
-    } cases[] = {{true, false, false}, {false, false, true}, {true, true, true}, {false, true, true}};
+    } cases[] = {
+        {true, false, false}, {false, false, true}, {true, true, true}, {false, true, true}};
     dragMode = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "showCase " << c.showCase << " wireframe " << c.wireframe);
+        SCOPED_TRACE(testing::Message()
+                     << "showCase " << c.showCase << " wireframe " << c.wireframe);
         showCase = c.showCase;
         wireframe = c.wireframe;
         DrawFrame();

@@ -52,7 +52,8 @@ void Put16(std::vector<unsigned char>& bytes, size_t at, unsigned value) {
 }
 
 void Put32(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 // The description of a fixture BMP's headers.
@@ -71,8 +72,7 @@ struct BmpFields {
 };
 
 std::vector<unsigned char> MakeBmp(const BmpFields& f) {
-    long pixelBytes = f.pixelBytesWritten >= 0 ? f.pixelBytesWritten
-                                               : 3L * f.width * f.height;
+    long pixelBytes = f.pixelBytesWritten >= 0 ? f.pixelBytesWritten : 3L * f.width * f.height;
     size_t tableBytes = 4u * f.tableEntriesWritten;
     std::vector<unsigned char> bytes(54 + tableBytes + pixelBytes, 0);
     bytes[0] = 'B';
@@ -87,7 +87,8 @@ std::vector<unsigned char> MakeBmp(const BmpFields& f) {
     Put32(bytes, 30, f.compression);
     Put32(bytes, 34, static_cast<uint32_t>(pixelBytes));
     Put32(bytes, 46, f.coloursUsed);
-    for (size_t i = 0; i < tableBytes; ++i) bytes[54 + i] = 0xCC;
+    for (size_t i = 0; i < tableBytes; ++i)
+        bytes[54 + i] = 0xCC;
     for (long i = 0; i < pixelBytes; ++i) {
         bytes[54 + tableBytes + i] = static_cast<unsigned char>(10 + i * 7);
     }
@@ -181,9 +182,15 @@ TEST_F(TextureLoaderTest, ResourceNameIsTheFileNameBeforeItsFirstDot) {
         bool found;
     };
     const Case cases[] = {
-        {"watchFace.bmp", true},   {"WATCHFACE.BMP", true},   {"watchface", true},
-        {"a.b.bmp", true},         {"noextension", true},     {".bmp", false},
-        {"", false},               {"Reflection.bmp", false}, {"picture.bmp", false},
+        {"watchFace.bmp", true},
+        {"WATCHFACE.BMP", true},
+        {"watchface", true},
+        {"a.b.bmp", true},
+        {"noextension", true},
+        {".bmp", false},
+        {"", false},
+        {"Reflection.bmp", false},
+        {"picture.bmp", false},
         {"watchFace_bmp", false},
     };
     for (const Case& c : cases) {
@@ -222,8 +229,7 @@ TEST_F(TextureLoaderTest, RefusesResourcesItCannotReadCorrectly) {
         {"shorter than its two headers", good, 53},
         {"one pixel byte short", good, static_cast<unsigned long>(good.size() - 1)},
         {"32 bits a pixel", with([](BmpFields& f) { f.bitCount = 32; }), 0},
-        {"8 bits a pixel with a palette",
-         with([](BmpFields& f) {
+        {"8 bits a pixel with a palette", with([](BmpFields& f) {
              f.bitCount = 8;
              f.coloursUsed = f.tableEntriesWritten = 256;
          }),
@@ -231,17 +237,36 @@ TEST_F(TextureLoaderTest, RefusesResourcesItCannotReadCorrectly) {
         {"run-length compressed", with([](BmpFields& f) { f.compression = 1; }), 0},
         {"bit-field masks", with([](BmpFields& f) { f.compression = 3; }), 0},
         {"rows stored top-down", with([](BmpFields& f) { f.height = -2; }), 0},
-        {"zero width", with([](BmpFields& f) { f.width = 0; f.pixelBytesWritten = 24; }), 0},
-        {"negative width", with([](BmpFields& f) { f.width = -4; f.pixelBytesWritten = 24; }), 0},
-        {"zero height", with([](BmpFields& f) { f.height = 0; f.pixelBytesWritten = 24; }), 0},
+        {"zero width", with([](BmpFields& f) {
+             f.width = 0;
+             f.pixelBytesWritten = 24;
+         }),
+         0},
+        {"negative width", with([](BmpFields& f) {
+             f.width = -4;
+             f.pixelBytesWritten = 24;
+         }),
+         0},
+        {"zero height", with([](BmpFields& f) {
+             f.height = 0;
+             f.pixelBytesWritten = 24;
+         }),
+         0},
         // 3 pixels make 9 bytes, so each row ends in 3 fill bytes.
-        {"rows with fill bytes", with([](BmpFields& f) { f.width = 3; f.pixelBytesWritten = 24; }),
+        {"rows with fill bytes", with([](BmpFields& f) {
+             f.width = 3;
+             f.pixelBytesWritten = 24;
+         }),
          0},
         // 4 x 0x40000000 wraps a 32-bit sum to 0, as if there were no table.
-        {"colour count that wraps the offset", with([](BmpFields& f) { f.coloursUsed = 0x40000000u; }),
-         0},
+        {"colour count that wraps the offset",
+         with([](BmpFields& f) { f.coloursUsed = 0x40000000u; }), 0},
         {"core header of 12 bytes", with([](BmpFields& f) { f.headerSize = 12; }), 0},
-        {"width beyond 16 bits", with([](BmpFields& f) { f.width = 65536; f.height = 1; }), 0},
+        {"width beyond 16 bits", with([](BmpFields& f) {
+             f.width = 65536;
+             f.height = 1;
+         }),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,7 +321,8 @@ TEST_F(TextureLoaderTest, UploadsPixelsAfterTheColourTableInStoredRowOrderAsRgb)
     EXPECT_EQ(LevelParameter(0, GL_TEXTURE_HEIGHT), 2);
     // The texture's first row is the file's first (bottom) row.
     std::vector<unsigned char> expected(bytes.begin() + 62, bytes.end());
-    for (size_t i = 0; i < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
+    for (size_t i = 0; i < expected.size(); i += 3)
+        std::swap(expected[i], expected[i + 2]);
     EXPECT_EQ(ReadBaseLevel(GL_RGB, 3), expected);
 }
 
@@ -339,7 +365,8 @@ TEST_F(TextureLoaderTest, ProgramImagesBecomeLinearModulatedTexturesWithFullMipm
                                             std::istreambuf_iterator<char>());
         ASSERT_EQ(expected.size(), 54u + 3u * c.side * c.side);
         expected.erase(expected.begin(), expected.begin() + 54);
-        for (size_t i = 0; i < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
+        for (size_t i = 0; i < expected.size(); i += 3)
+            std::swap(expected[i], expected[i + 2]);
         EXPECT_TRUE(ReadBaseLevel(GL_RGB, 3) == expected);
     }
 }

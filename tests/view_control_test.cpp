@@ -140,9 +140,10 @@ TEST(ToggleKeysTest, EachKeyFlipsItsFlagOnceAndIsConsumed) {
     showCase = true;
     glEnable(GL_LIGHTING);
     memset(keyDown, 0, sizeof(keyDown));
-    const ToggleCase cases[] = {
-        {'W', &wireframe, false}, {'L', &lightingOn, true}, {'F', &showDial, true},
-        {'C', &showCase, true}};
+    const ToggleCase cases[] = {{'W', &wireframe, false},
+                                {'L', &lightingOn, true},
+                                {'F', &showDial, true},
+                                {'C', &showCase, true}};
     for (const ToggleCase& c : cases) {
         SCOPED_TRACE(static_cast<char>(c.key));
         // Two key-downs before one frame: one flip.

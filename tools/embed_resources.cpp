@@ -30,9 +30,9 @@ struct ScriptResource {
 
 // Types the resource compiler converts instead of storing the file as it is;
 // the table could not hold the same bytes for them, so they are refused.
-static const char* const convertedTypes[] = {"BITMAP", "ICON", "CURSOR", "FONT", "MENU",
-                                             "DIALOG", "STRINGTABLE", "ACCELERATORS",
-                                             "VERSIONINFO", "MESSAGETABLE"};
+static const char* const convertedTypes[] = {
+    "BITMAP", "ICON",        "CURSOR",       "FONT",        "MENU",
+    "DIALOG", "STRINGTABLE", "ACCELERATORS", "VERSIONINFO", "MESSAGETABLE"};
 
 // Prints "<script>:<line>: <what>" to standard error.
 static void Complain(const std::string& script, int lineNumber, const std::string& what) {
@@ -153,8 +153,9 @@ static bool ReadScript(const std::string& script, std::vector<ScriptResource>* r
         }
         for (const ScriptResource& earlier : *resources) {
             if (earlier.name == resource.name && earlier.type == resource.type) {
-                Complain(script, lineNumber, "resource " + resource.name + " of type " +
-                                                 resource.type + " is defined twice");
+                Complain(script, lineNumber,
+                         "resource " + resource.name + " of type " + resource.type +
+                             " is defined twice");
                 return false;
             }
         }
@@ -240,7 +241,8 @@ static bool WriteTable(const std::string& script, const std::string& output,
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <in.rc> <out.cpp>\n", argc > 0 ? argv[0] : "embed_resources");
+        std::fprintf(stderr, "usage: %s <in.rc> <out.cpp>\n",
+                     argc > 0 ? argv[0] : "embed_resources");
         return 1;
     }
     std::vector<ScriptResource> resources;

@@ -42,8 +42,7 @@ struct Colour {
 
 // Starts a canvas for an image of imageSide x imageSide pixels filled with
 // colour.
-static void StartCanvas(int imageSide, Colour colour)
-{
+static void StartCanvas(int imageSide, Colour colour) {
     canvasSide = imageSide * sampleScale;
     canvas.assign(static_cast<size_t>(canvasSide) * canvasSide * 3, 0.0f);
     for (size_t i = 0; i < canvas.size(); i += 3) {
@@ -54,10 +53,11 @@ static void StartCanvas(int imageSide, Colour colour)
 }
 
 // Lays colour over canvas pixel (x, y) with the given coverage (0 to 1).
-static void BlendCanvasPixel(int x, int y, Colour colour, float coverage)
-{
-    if (x < 0 || y < 0 || x >= canvasSide || y >= canvasSide || coverage <= 0.0f) return;
-    if (coverage > 1.0f) coverage = 1.0f;
+static void BlendCanvasPixel(int x, int y, Colour colour, float coverage) {
+    if (x < 0 || y < 0 || x >= canvasSide || y >= canvasSide || coverage <= 0.0f)
+        return;
+    if (coverage > 1.0f)
+        coverage = 1.0f;
     float* p = &canvas[(static_cast<size_t>(y) * canvasSide + x) * 3];
     p[0] += (colour.r - p[0]) * coverage;
     p[1] += (colour.g - p[1]) * coverage;
@@ -66,23 +66,20 @@ static void BlendCanvasPixel(int x, int y, Colour colour, float coverage)
 
 // Coverage of a canvas pixel by an edge that is signedDistance image pixels
 // inside it (negative outside): a one-canvas-pixel ramp across the edge.
-static float EdgeCoverage(double signedDistance)
-{
+static float EdgeCoverage(double signedDistance) {
     double c = signedDistance * sampleScale + 0.5;
     return static_cast<float>(c < 0.0 ? 0.0 : (c > 1.0 ? 1.0 : c));
 }
 
 // The range of canvas pixels that can touch [low, high] (image pixels).
-static void CanvasSpan(double low, double high, int* first, int* last)
-{
+static void CanvasSpan(double low, double high, int* first, int* last) {
     *first = std::max(0, static_cast<int>(std::floor(low * sampleScale)) - 1);
     *last = std::min(canvasSide - 1, static_cast<int>(std::ceil(high * sampleScale)) + 1);
 }
 
 // Fills the ring between radii innerRadius and outerRadius about (cx, cy);
 // innerRadius 0 gives a disc.
-static void FillRing(double cx, double cy, double innerRadius, double outerRadius, Colour colour)
-{
+static void FillRing(double cx, double cy, double innerRadius, double outerRadius, Colour colour) {
     int x0, x1, y0, y1;
     CanvasSpan(cx - outerRadius, cx + outerRadius, &x0, &x1);
     CanvasSpan(cy - outerRadius, cy + outerRadius, &y0, &y1);
@@ -92,23 +89,22 @@ static void FillRing(double cx, double cy, double innerRadius, double outerRadiu
             double px = (x + 0.5) / sampleScale - cx;
             double d = std::sqrt(px * px + py * py);
             float coverage = EdgeCoverage(outerRadius - d);
-            if (innerRadius > 0.0) coverage = std::min(coverage, EdgeCoverage(d - innerRadius));
+            if (innerRadius > 0.0)
+                coverage = std::min(coverage, EdgeCoverage(d - innerRadius));
             BlendCanvasPixel(x, y, colour, coverage);
         }
     }
 }
 
 // Draws a circle line of the given width centred on radius about (cx, cy).
-static void StrokeCircle(double cx, double cy, double radius, double width, Colour colour)
-{
+static void StrokeCircle(double cx, double cy, double radius, double width, Colour colour) {
     FillRing(cx, cy, radius - width / 2.0, radius + width / 2.0, colour);
 }
 
 // Draws a radial bar about (cx, cy) from radius innerRadius to outerRadius,
 // width wide, at dialAngle degrees clockwise from 12 o'clock.
 static void DrawRadialBar(double cx, double cy, double dialAngle, double innerRadius,
-                          double outerRadius, double width, Colour colour)
-{
+                          double outerRadius, double width, Colour colour) {
     double a = dialAngle * pi / 180.0;
     double ux = std::sin(a), uy = -std::cos(a);  // outward along the bar
     double mid = (innerRadius + outerRadius) / 2.0, halfLength = (outerRadius - innerRadius) / 2.0;
@@ -131,8 +127,7 @@ static void DrawRadialBar(double cx, double cy, double dialAngle, double innerRa
 }
 
 // Opens the DejaVu font file fontFile; false (with a message) if it cannot.
-static bool OpenFont(const char* fontFile, FT_Face* face)
-{
+static bool OpenFont(const char* fontFile, FT_Face* face) {
     std::string path = std::string(fontDir) + fontFile;
     if (FT_New_Face(fontLibrary, path.c_str(), 0, face) != 0) {
         std::fprintf(stderr, "make_images: cannot open the font %s\n", path.c_str());
@@ -147,8 +142,7 @@ struct TextBox {
 };
 
 // Sizes face so that its digits are capHeight image pixels tall on the canvas.
-static void SizeFontForCapHeight(FT_Face face, double capHeight)
-{
+static void SizeFontForCapHeight(FT_Face face, double capHeight) {
     // Digits of DejaVu rise 0.729 em above the baseline.
     double emCanvasPixels = capHeight / 0.729 * sampleScale;
     FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(emCanvasPixels * 64.0)), 72, 72);
@@ -158,9 +152,8 @@ static void SizeFontForCapHeight(FT_Face face, double capHeight)
 // canvas units (y downward), turned clockwise by rotation radians about the
 // pen; with draw set, renders each in colour, otherwise only measures. Gives
 // the ink box in canvas 26.6 units (y downward).
-static void LayOutText(FT_Face face, const char* text, FT_Pos penX, FT_Pos penY,
-                       double rotation, bool draw, Colour colour, FT_BBox* ink)
-{
+static void LayOutText(FT_Face face, const char* text, FT_Pos penX, FT_Pos penY, double rotation,
+                       bool draw, Colour colour, FT_BBox* ink) {
     // FreeType's y grows upward, so a clockwise turn on the canvas is a
     // counter-clockwise one in its terms.
     double c = std::cos(rotation), s = std::sin(rotation);
@@ -184,7 +177,8 @@ static void LayOutText(FT_Face face, const char* text, FT_Pos penX, FT_Pos penY,
             penY += static_cast<FT_Pos>(std::lround(along * s));
         }
         previous = glyph;
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+            continue;
         FT_GlyphSlot slot = face->glyph;
         // Render about the whole canvas pixel below the pen, the fraction
         // moved into the outline.
@@ -218,8 +212,7 @@ static void LayOutText(FT_Face face, const char* text, FT_Pos penX, FT_Pos penY,
 
 // Measures text in face turned clockwise by rotation radians: its ink box in
 // image pixels relative to the pen.
-static TextBox MeasureText(FT_Face face, const char* text, double rotation)
-{
+static TextBox MeasureText(FT_Face face, const char* text, double rotation) {
     FT_BBox ink;
     LayOutText(face, text, 0, 0, rotation, false, Colour{0, 0, 0}, &ink);
     double unit = 64.0 * sampleScale;
@@ -228,9 +221,8 @@ static TextBox MeasureText(FT_Face face, const char* text, double rotation)
 
 // Draws text in face and colour, turned clockwise by rotation radians, with
 // the centre of its ink at (x, y).
-static void DrawTextCentred(FT_Face face, const char* text, double x, double y,
-                            double rotation, Colour colour)
-{
+static void DrawTextCentred(FT_Face face, const char* text, double x, double y, double rotation,
+                            Colour colour) {
     TextBox box = MeasureText(face, text, rotation);
     double penX = x - (box.left + box.right) / 2.0;
     double penY = y - (box.top + box.bottom) / 2.0;
@@ -245,8 +237,7 @@ static void DrawTextCentred(FT_Face face, const char* text, double x, double y,
 // clockwise from 12 o'clock). Keeps the gap between a ring of numerals and
 // the circle outside it even, whatever each numeral's shape.
 static void DrawTextInsideCircle(FT_Face face, const char* text, double cx, double cy,
-                                 double dialAngle, double outerRadius, Colour colour)
-{
+                                 double dialAngle, double outerRadius, Colour colour) {
     TextBox box = MeasureText(face, text, 0.0);
     double halfWidth = (box.right - box.left) / 2.0, halfHeight = (box.bottom - box.top) / 2.0;
     double a = dialAngle * pi / 180.0;
@@ -254,7 +245,8 @@ static void DrawTextInsideCircle(FT_Face face, const char* text, double cx, doub
     // Farthest reach of the box along the outward direction, softened toward
     // its inscribed ellipse: digits do not fill their boxes' corners.
     double boxReach = std::fabs(ux) * halfWidth + std::fabs(uy) * halfHeight;
-    double ellipseReach = std::sqrt(ux * ux * halfWidth * halfWidth + uy * uy * halfHeight * halfHeight);
+    double ellipseReach =
+        std::sqrt(ux * ux * halfWidth * halfWidth + uy * uy * halfHeight * halfHeight);
     double reach = 0.5 * (boxReach + ellipseReach);
     double distance = outerRadius - reach;
     DrawTextCentred(face, text, cx + ux * distance, cy + uy * distance, 0.0, colour);
@@ -266,10 +258,10 @@ static void DrawTextInsideCircle(FT_Face face, const char* text, double cx, doub
 // the dial and inward on the lower half, so that every figure reads from
 // outside the circle's top or bottom like the figures on a bezel.
 static void DrawTextAlongCircle(FT_Face face, const char* text, double cx, double cy,
-                                double dialAngle, double radius, Colour colour)
-{
+                                double dialAngle, double radius, Colour colour) {
     double turn = dialAngle;
-    if (turn > 90.0 && turn < 270.0) turn -= 180.0;
+    if (turn > 90.0 && turn < 270.0)
+        turn -= 180.0;
     double a = dialAngle * pi / 180.0;
     DrawTextCentred(face, text, cx + std::sin(a) * radius, cy - std::cos(a) * radius,
                     turn * pi / 180.0, colour);
@@ -277,8 +269,7 @@ static void DrawTextAlongCircle(FT_Face face, const char* text, double cx, doubl
 
 // Averages the canvas down to image pixels and writes them as a 24-bit
 // uncompressed bottom-up BMP file at path. False (with a message) on failure.
-static bool WriteBmp(const std::string& path)
-{
+static bool WriteBmp(const std::string& path) {
     int side = canvasSide / sampleScale;
     int rowBytes = side * 3;  // a multiple of four for the sides used here
     unsigned pixelBytes = static_cast<unsigned>(rowBytes) * side;
@@ -288,22 +279,23 @@ static bool WriteBmp(const std::string& path)
         header[at + 1] = static_cast<unsigned char>(v >> 8);
     };
     auto put32 = [&header](int at, unsigned v) {
-        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = static_cast<unsigned char>(v >> (8 * i));
     };
     header[0] = 'B';
     header[1] = 'M';
-    put32(2, 54 + pixelBytes);         // file size
-    put32(10, 54);                     // where the pixels begin
-    put32(14, 40);                     // information header size
+    put32(2, 54 + pixelBytes);  // file size
+    put32(10, 54);              // where the pixels begin
+    put32(14, 40);              // information header size
     put32(18, static_cast<unsigned>(side));
     put32(22, static_cast<unsigned>(side));  // positive: bottom row first
-    put16(26, 1);                      // planes
-    put16(28, 24);                     // bits per pixel
-    put32(30, 0);                      // no compression
+    put16(26, 1);                            // planes
+    put16(28, 24);                           // bits per pixel
+    put32(30, 0);                            // no compression
     put32(34, pixelBytes);
-    put32(38, 2835);                   // 72 dots per inch
+    put32(38, 2835);  // 72 dots per inch
     put32(42, 2835);
-    put32(46, 0);                      // colours used: no colour table
+    put32(46, 0);  // colours used: no colour table
     put32(50, 0);
 
     std::vector<unsigned char> pixels(pixelBytes);
@@ -314,7 +306,8 @@ static bool WriteBmp(const std::string& path)
             float sum[3] = {0, 0, 0};
             for (int sy = 0; sy < sampleScale; ++sy) {
                 const float* p = &canvas[(static_cast<size_t>(y * sampleScale + sy) * canvasSide +
-                                          static_cast<size_t>(x) * sampleScale) * 3];
+                                          static_cast<size_t>(x) * sampleScale) *
+                                         3];
                 for (int sx = 0; sx < sampleScale; ++sx, p += 3) {
                     sum[0] += p[0];
                     sum[1] += p[1];
@@ -338,7 +331,8 @@ static bool WriteBmp(const std::string& path)
     bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
                    std::fwrite(pixels.data(), 1, pixels.size(), file) == pixels.size();
     written = (std::fclose(file) == 0) && written;
-    if (!written) std::fprintf(stderr, "make_images: failed writing %s\n", path.c_str());
+    if (!written)
+        std::fprintf(stderr, "make_images: failed writing %s\n", path.c_str());
     return written;
 }
 
@@ -347,20 +341,21 @@ static bool WriteBmp(const std::string& path)
 // pixels below, under the seconds hand's pivot, which sits 3.94 of the
 // dial's 6.8 units below the centre (3.94 / 6.8 * 128). False if a font is
 // missing.
-static bool DrawDial()
-{
+static bool DrawDial() {
     const double cx = 128.0, cy = 128.0;
     const double subX = cx, subY = cy + 3.94 / 6.8 * 128.0;
     const Colour white{1.0f, 1.0f, 1.0f};
-    const Colour ink{0.07f, 0.07f, 0.08f};          // numerals and bold marks
-    const Colour fineInk{0.20f, 0.20f, 0.22f};      // fine ticks and lines
-    const Colour deepRed{0.70f, 0.03f, 0.06f};      // five-minute figures
+    const Colour ink{0.07f, 0.07f, 0.08f};      // numerals and bold marks
+    const Colour fineInk{0.20f, 0.20f, 0.22f};  // fine ticks and lines
+    const Colour deepRed{0.70f, 0.03f, 0.06f};  // five-minute figures
     const Colour subDialTint{0.955f, 0.955f, 0.96f};
-    const Colour outside{0.72f, 0.72f, 0.74f};      // corners beyond the face
+    const Colour outside{0.72f, 0.72f, 0.74f};  // corners beyond the face
 
     FT_Face numeralFace, figureFace;
-    if (!OpenFont("DejaVuSerif.ttf", &numeralFace)) return false;
-    if (!OpenFont("DejaVuSans-Bold.ttf", &figureFace)) return false;
+    if (!OpenFont("DejaVuSerif.ttf", &numeralFace))
+        return false;
+    if (!OpenFont("DejaVuSans-Bold.ttf", &figureFace))
+        return false;
 
     StartCanvas(256, outside);
     FillRing(cx, cy, 0.0, 127.0, white);
@@ -393,7 +388,8 @@ static bool DrawDial()
     // Hour numerals; the sub-dial takes the place of the 6.
     SizeFontForCapHeight(numeralFace, 17.0);
     for (int hour = 1; hour <= 12; ++hour) {
-        if (hour == 6) continue;
+        if (hour == 6)
+            continue;
         char text[4];
         std::snprintf(text, sizeof text, "%d", hour);
         DrawTextInsideCircle(numeralFace, text, cx, cy, hour * 30.0, 102.0, ink);
@@ -436,8 +432,7 @@ static bool DrawDial()
 // Draws the 128 x 128 reflection map: grey only, a soft white highlight near
 // the centre (a little above and left of it) falling off to about 80 of 255
 // toward the edges.
-static void DrawReflection()
-{
+static void DrawReflection() {
     StartCanvas(128, Colour{0, 0, 0});
     const double hx = 60.0, hy = 58.0;  // highlight centre
     for (int y = 0; y < canvasSide; ++y) {
@@ -456,8 +451,7 @@ static void DrawReflection()
     }
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_images <outDir>\n");
         return 2;

@@ -63,12 +63,12 @@ struct NormalSlot {
 // A mesh under construction. Vertex ids and slot ids are creation order; the
 // final row numbers come from first reference.
 struct MeshBuild {
-    std::vector<Vec3> positions;           // by vertex id, already rounded to float
-    std::vector<NormalSlot> slots;         // by slot id
-    std::vector<Triangle> triangles;       // in table order
+    std::vector<Vec3> positions;                     // by vertex id, already rounded to float
+    std::vector<NormalSlot> slots;                   // by slot id
+    std::vector<Triangle> triangles;                 // in table order
     std::map<std::pair<int, int>, int> smoothSlots;  // (group, vertex or column key) -> slot
-    std::map<std::string, int> flatSlots;  // fixed direction name -> slot
-    int groupCount;                        // smoothing groups handed out so far
+    std::map<std::string, int> flatSlots;            // fixed direction name -> slot
+    int groupCount;                                  // smoothing groups handed out so far
 };
 
 // A numbered mesh, ready to be written.
@@ -83,15 +83,27 @@ struct MeshTables {
     exit(1);
 }
 
-Vec3 Sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 Add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 Scale(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 Sub(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 Add(Vec3 a, Vec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 Scale(Vec3 a, double s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+double Dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec3 Cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double Length(Vec3 a) { return sqrt(Dot(a, a)); }
-Vec3 Normalise(Vec3 a) { return Scale(a, 1.0 / Length(a)); }
+double Length(Vec3 a) {
+    return sqrt(Dot(a, a));
+}
+Vec3 Normalise(Vec3 a) {
+    return Scale(a, 1.0 / Length(a));
+}
 
 // Rounds a computed value to the float that will be stored; values that are
 // zero up to the rounding of the trigonometry become exactly zero.
@@ -112,10 +124,22 @@ void UnitCircle(int step, int steps, double* c, double* s) {
     const double c0 = (step % quarter == 0) ? 1.0 : cos(angle);
     const double s0 = (step % quarter == 0) ? 0.0 : sin(angle);
     switch (quadrant) {
-        case 0: *c = c0; *s = s0; break;
-        case 1: *c = -s0; *s = c0; break;
-        case 2: *c = -c0; *s = -s0; break;
-        default: *c = s0; *s = -c0; break;
+        case 0:
+            *c = c0;
+            *s = s0;
+            break;
+        case 1:
+            *c = -s0;
+            *s = c0;
+            break;
+        case 2:
+            *c = -c0;
+            *s = -s0;
+            break;
+        default:
+            *c = s0;
+            *s = -c0;
+            break;
     }
 }
 
@@ -125,7 +149,9 @@ int AddVertex(MeshBuild& build, Vec3 p) {
     return static_cast<int>(build.positions.size()) - 1;
 }
 
-int NewGroup(MeshBuild& build) { return build.groupCount++; }
+int NewGroup(MeshBuild& build) {
+    return build.groupCount++;
+}
 
 // The slot of a vertex (or of any key the caller chooses, e.g. a column whose
 // two vertices share one normal) within a smoothing group.
@@ -152,10 +178,18 @@ int FlatSlot(MeshBuild& build, const char* name, Vec3 direction) {
     return slot;
 }
 
-int FlatUpZ(MeshBuild& build) { return FlatSlot(build, "+z", {0, 0, 1}); }
-int FlatDownZ(MeshBuild& build) { return FlatSlot(build, "-z", {0, 0, -1}); }
-int FlatUpY(MeshBuild& build) { return FlatSlot(build, "+y", {0, 1, 0}); }
-int FlatDownY(MeshBuild& build) { return FlatSlot(build, "-y", {0, -1, 0}); }
+int FlatUpZ(MeshBuild& build) {
+    return FlatSlot(build, "+z", {0, 0, 1});
+}
+int FlatDownZ(MeshBuild& build) {
+    return FlatSlot(build, "-z", {0, 0, -1});
+}
+int FlatUpY(MeshBuild& build) {
+    return FlatSlot(build, "+y", {0, 1, 0});
+}
+int FlatDownY(MeshBuild& build) {
+    return FlatSlot(build, "-y", {0, -1, 0});
+}
 
 // A slot of its own for one planar facet: the sum of its triangles' normals.
 int FacetSlot(MeshBuild& build) {
@@ -218,7 +252,8 @@ Ring MakeRing(MeshBuild& build, ProfilePoint point, double axisX, double axisY) 
     for (int k = 0; k < segmentCount; ++k) {
         double c, s;
         UnitCircle(k, segmentCount, &c, &s);
-        ring.push_back(AddVertex(build, {axisX + point.radius * c, axisY + point.radius * s, point.z}));
+        ring.push_back(
+            AddVertex(build, {axisX + point.radius * c, axisY + point.radius * s, point.z}));
     }
     return ring;
 }
@@ -282,22 +317,19 @@ std::vector<int> NewGroups(MeshBuild& build, int count) {
 // reverse order and its quads are split along the other diagonal.
 void BuildCrystal(MeshBuild& build) {
     const std::vector<ProfilePoint> profile = {
-        {0.0, 0.153543},         // 0: outer apex
-        {3.14763, 0.0},          // 1: outer first ring
-        {3.25, -0.153543},       // 2: outer second ring, the rim
-        {0.0, 0.0767715},        // 3: inner apex
-        {3.07086, -0.0767716},   // 4: inner first ring
-        {3.10925, -0.153543},    // 5: inner second ring
+        {0.0, 0.153543},        // 0: outer apex
+        {3.14763, 0.0},         // 1: outer first ring
+        {3.25, -0.153543},      // 2: outer second ring, the rim
+        {0.0, 0.0767715},       // 3: inner apex
+        {3.07086, -0.0767716},  // 4: inner first ring
+        {3.10925, -0.153543},   // 5: inner second ring
     };
     const std::vector<Ring> rings = MakeRings(build, profile, 0.0, 0.0);
     // Groups: 0 outer fan, 1 outer strip, 2 inner fan, 3 inner strip.
     const std::vector<PatternTriangle> pattern = {
-        {{{1, 1}, {1, 0}, {2, 1}}, smoothShading, 1},
-        {{{1, 0}, {2, 0}, {2, 1}}, smoothShading, 1},
-        {{{0, 0}, {1, 0}, {1, 1}}, smoothShading, 0},
-        {{{4, 0}, {4, 1}, {3, 0}}, smoothShading, 2},
-        {{{5, 0}, {5, 1}, {4, 1}}, smoothShading, 3},
-        {{{4, 0}, {5, 0}, {4, 1}}, smoothShading, 3},
+        {{{1, 1}, {1, 0}, {2, 1}}, smoothShading, 1}, {{{1, 0}, {2, 0}, {2, 1}}, smoothShading, 1},
+        {{{0, 0}, {1, 0}, {1, 1}}, smoothShading, 0}, {{{4, 0}, {4, 1}, {3, 0}}, smoothShading, 2},
+        {{{5, 0}, {5, 1}, {4, 1}}, smoothShading, 3}, {{{4, 0}, {5, 0}, {4, 1}}, smoothShading, 3},
     };
     EmitSurface(build, rings, pattern, NewGroups(build, 4));
 }
@@ -305,9 +337,9 @@ void BuildCrystal(MeshBuild& build) {
 // ---------------------------------------------------------------------------
 // The case.
 
-constexpr double caseRadius = 2.63407;                // the middle band's widest ring
-constexpr double caseAxisY = caseRadius - 3.25;       // puts the band's bottom at y -3.25
-constexpr double crownDepth = 0.034063;               // z of the crown group's centre plane
+constexpr double caseRadius = 2.63407;           // the middle band's widest ring
+constexpr double caseAxisY = caseRadius - 3.25;  // puts the band's bottom at y -3.25
+constexpr double crownDepth = 0.034063;          // z of the crown group's centre plane
 
 // A quad of a body strip between ring a and the next ring b of a profile that
 // runs from the front round the outside to the back: the triangle on b first.
@@ -337,15 +369,15 @@ void AddFanFromApex(std::vector<PatternTriangle>& pattern, int a, int b, Pattern
 // Returns the front apex, which the front plate shares.
 int BuildShell(MeshBuild& build) {
     const std::vector<ProfilePoint> profile = {
-        {0.0, 0.372747},          // 0: front apex
-        {2.28617, 0.372747},      // 1: p7
-        {2.43527, 0.223648},      // 2: p6
-        {2.53467, 0.173949},      // 3: p5
-        {2.58437, 0.0248507},     // 4: p4, the widest ring
-        {2.53467, -0.124248},     // 5: p3
-        {2.43527, -0.173947},     // 6: p2
-        {2.28617, -0.323047},     // 7: p1
-        {0.0, -0.472146},         // 8: back apex
+        {0.0, 0.372747},       // 0: front apex
+        {2.28617, 0.372747},   // 1: p7
+        {2.43527, 0.223648},   // 2: p6
+        {2.53467, 0.173949},   // 3: p5
+        {2.58437, 0.0248507},  // 4: p4, the widest ring
+        {2.53467, -0.124248},  // 5: p3
+        {2.43527, -0.173947},  // 6: p2
+        {2.28617, -0.323047},  // 7: p1
+        {0.0, -0.472146},      // 8: back apex
     };
     const std::vector<Ring> rings = MakeRings(build, profile, 0.0, caseAxisY);
     // Groups: 0 front strips (p7-p6-p5), 1 p5-p4, 2 p4-p3, 3 back strips
@@ -368,9 +400,9 @@ int BuildShell(MeshBuild& build) {
 // own group.
 void BuildFrontPlate(MeshBuild& build, int shellFrontApex) {
     const std::vector<ProfilePoint> profile = {
-        {0.0, 0.422446},          // 0: top apex
-        {2.18677, 0.422446},      // 1: top edge
-        {2.23647, 0.372747},      // 2: lower edge
+        {0.0, 0.422446},      // 0: top apex
+        {2.18677, 0.422446},  // 1: top edge
+        {2.23647, 0.372747},  // 2: lower edge
     };
     std::vector<Ring> rings = MakeRings(build, profile, 0.0, caseAxisY);
     rings.push_back(Ring(1, shellFrontApex));  // 3: the shell's front apex
@@ -406,10 +438,10 @@ void BuildMiddleBand(MeshBuild& build) {
 // then the floor (flat, facing -z), then the outer wall.
 void BuildBezel(MeshBuild& build) {
     const std::vector<ProfilePoint> profile = {
-        {2.10395, 0.472146},      // 0: outer top edge
-        {2.13708, 0.422446},      // 1: outer bottom edge
-        {2.03768, 0.422446},      // 2: inner bottom edge
-        {2.01283, 0.472146},      // 3: inner lip
+        {2.10395, 0.472146},  // 0: outer top edge
+        {2.13708, 0.422446},  // 1: outer bottom edge
+        {2.03768, 0.422446},  // 2: inner bottom edge
+        {2.01283, 0.472146},  // 3: inner lip
     };
     const std::vector<Ring> rings = MakeRings(build, profile, 0.0, caseAxisY);
     std::vector<PatternTriangle> pattern;
@@ -430,8 +462,8 @@ Vec3 AboutCrownAxis(double radius, int column, int columns, double y) {
     return {radius * s, y, crownDepth + radius * c};
 }
 
-constexpr int pendantColumns = 28;  // segments of the stem and the pendant
-constexpr int knurlColumns = 32;    // ridge tips and valleys round the crown
+constexpr int pendantColumns = 28;     // segments of the stem and the pendant
+constexpr int knurlColumns = 32;       // ridge tips and valleys round the crown
 constexpr double crownBottomY = 2.42;  // the crown's underside, where the stem ends
 constexpr double pivotY = 2.17;        // height of the bow's ends in the pendant
 
@@ -440,14 +472,14 @@ constexpr double pivotY = 2.17;        // height of the bow's ends in the pendan
 // end out and up over the top and down to the right end, in the plane
 // z = crownDepth; the right half is an ellipse arc from the top down to
 // -40 degrees, then a cubic that turns into the pendant horizontally.
-constexpr int bowSides = 10;           // vertices round the tube's cross-section
-constexpr int bowHalfStations = 42;    // stations from the top to either end
-constexpr double bowHalfWidth = 0.055;   // in the loop's plane
-constexpr double bowHalfDepth = 0.045;   // along z
-constexpr double bowReach = 0.687;       // the centre line's largest |x|
-constexpr double bowCentreY = 2.60;      // centre of the ellipse arc
+constexpr int bowSides = 10;                     // vertices round the tube's cross-section
+constexpr int bowHalfStations = 42;              // stations from the top to either end
+constexpr double bowHalfWidth = 0.055;           // in the loop's plane
+constexpr double bowHalfDepth = 0.045;           // along z
+constexpr double bowReach = 0.687;               // the centre line's largest |x|
+constexpr double bowCentreY = 2.60;              // centre of the ellipse arc
 constexpr double bowTopY = 3.25 - bowHalfWidth;  // the centre line's top
-constexpr double bowEndX = 0.06;         // |x| of the centre line's ends
+constexpr double bowEndX = 0.06;                 // |x| of the centre line's ends
 
 // A point of the right half of the centre line at parameter u (0 top,
 // 1 right end), and its derivative d/du.
@@ -468,7 +500,7 @@ void BowCentre(double u, double* x, double* y, double* dx, double* dy) {
     const double t = (u - arcShare) / (1.0 - arcShare);
     const double startX = bowReach * cos(endAngle);
     const double startY = bowCentreY + radiusY * sin(endAngle);
-    const double tangentX = bowReach * sin(endAngle);   // direction of travel at the arc's end
+    const double tangentX = bowReach * sin(endAngle);  // direction of travel at the arc's end
     const double tangentY = -radiusY * cos(endAngle);
     const double tangentLength = sqrt(tangentX * tangentX + tangentY * tangentY);
     const double p0x = startX, p0y = startY;
@@ -539,7 +571,8 @@ void BuildBow(MeshBuild& build) {
         for (int side = 0; side < bowSides; ++side) {
             double c, s;
             UnitCircle(2 * side, 2 * bowSides, &c, &s);  // side * 36 degrees from outward
-            Vec3 p = Add(centre, Add(Scale(outward, bowHalfWidth * c), Vec3{0, 0, bowHalfDepth * s}));
+            Vec3 p =
+                Add(centre, Add(Scale(outward, bowHalfWidth * c), Vec3{0, 0, bowHalfDepth * s}));
             if (half == 0 && side == 0) {
                 p.y = 3.25;  // the top of the case, exactly
             }
@@ -555,7 +588,8 @@ void BuildBow(MeshBuild& build) {
     const int startApex = AddVertex(build, centres.front());
     const int startCap = FacetSlot(build);
     for (int side = 0; side < bowSides; ++side) {
-        AddFlatTriangle(build, startApex, rings[0][(side + 1) % bowSides], rings[0][side], startCap);
+        AddFlatTriangle(build, startApex, rings[0][(side + 1) % bowSides], rings[0][side],
+                        startCap);
     }
     for (int station = 0; station + 1 < stations; ++station) {
         const std::vector<int>& here = rings[station];
@@ -586,19 +620,22 @@ int BuildKnurledCrown(MeshBuild& build) {
         double scale, y;
     };
     const CrownRing profile[4] = {
-        {0.8, 2.78},             // A: top face edge
-        {1.0, 2.755},            // B: top of the knurl
-        {1.0, 2.445},            // C: bottom of the knurl
-        {0.8, crownBottomY},     // D: underside edge
+        {0.8, 2.78},          // A: top face edge
+        {1.0, 2.755},         // B: top of the knurl
+        {1.0, 2.445},         // C: bottom of the knurl
+        {0.8, crownBottomY},  // D: underside edge
     };
     std::vector<int> rings[4];
     for (int r = 0; r < 4; ++r) {
         for (int j = 0; j < knurlColumns; ++j) {
             const double radius = (j % 2 == 0 ? tipRadius : valleyRadius) * profile[r].scale;
-            rings[r].push_back(AddVertex(build, AboutCrownAxis(radius, j, knurlColumns, profile[r].y)));
+            rings[r].push_back(
+                AddVertex(build, AboutCrownAxis(radius, j, knurlColumns, profile[r].y)));
         }
     }
-    auto at = [&](int r, int j) { return rings[r][((j % knurlColumns) + knurlColumns) % knurlColumns]; };
+    auto at = [&](int r, int j) {
+        return rings[r][((j % knurlColumns) + knurlColumns) % knurlColumns];
+    };
 
     // Top face, without a centre vertex: cut off each ridge tip, then fan
     // over the regular polygon of the valleys.
@@ -627,11 +664,11 @@ int BuildKnurledCrown(MeshBuild& build) {
 
 // How a pendant strip is shaded.
 enum PendantShading {
-    pendantFlat,     // flat, facing +y: the group's +y row
-    pendantSharedColumns, // its own group; quads split along alternating diagonals,
-                     // which gives both ends of a column the same normal, so
-                     // they share one row
-    pendantSmooth,   // its own group, every vertex its own row
+    pendantFlat,           // flat, facing +y: the group's +y row
+    pendantSharedColumns,  // its own group; quads split along alternating diagonals,
+                           // which gives both ends of a column the same normal, so
+                           // they share one row
+    pendantSmooth,         // its own group, every vertex its own row
 };
 
 // The stem and the pendant: one surface of revolution about the crown axis
@@ -644,24 +681,25 @@ void BuildPendant(MeshBuild& build, int crownCentre) {
         PendantShading above;  // shading of the strip from the previous point
     };
     const PendantPoint profile[] = {
-        {0.05, crownBottomY, pendantFlat},   // stem top (the disc above it is flat)
-        {0.05, 2.32, pendantSharedColumns},       // stem
-        {0.09, 2.32, pendantFlat},           // shoulder
-        {0.105, 2.305, pendantSharedColumns},     // chamfer
-        {0.105, 2.26, pendantSharedColumns},      // neck
-        {0.125, 2.26, pendantFlat},          // step
-        {0.125, 2.085, pendantSharedColumns},     // body, where the bow's ends go in
-        {0.15, 2.085, pendantFlat},          // collar top
-        {0.15, 2.045, pendantSharedColumns},      // collar
-        {0.135, 2.025, pendantSharedColumns},     // collar's lower bevel
-        {0.135, 1.8755, pendantSmooth},      // into the case, ending inside it
+        {0.05, crownBottomY, pendantFlat},     // stem top (the disc above it is flat)
+        {0.05, 2.32, pendantSharedColumns},    // stem
+        {0.09, 2.32, pendantFlat},             // shoulder
+        {0.105, 2.305, pendantSharedColumns},  // chamfer
+        {0.105, 2.26, pendantSharedColumns},   // neck
+        {0.125, 2.26, pendantFlat},            // step
+        {0.125, 2.085, pendantSharedColumns},  // body, where the bow's ends go in
+        {0.15, 2.085, pendantFlat},            // collar top
+        {0.15, 2.045, pendantSharedColumns},   // collar
+        {0.135, 2.025, pendantSharedColumns},  // collar's lower bevel
+        {0.135, 1.8755, pendantSmooth},        // into the case, ending inside it
     };
     const int points = sizeof(profile) / sizeof(profile[0]);
     std::vector<std::vector<int>> rings;
     for (int i = 0; i < points; ++i) {
         std::vector<int> ring;
         for (int k = 0; k < pendantColumns; ++k) {
-            ring.push_back(AddVertex(build, AboutCrownAxis(profile[i].radius, k, pendantColumns, profile[i].y)));
+            ring.push_back(AddVertex(
+                build, AboutCrownAxis(profile[i].radius, k, pendantColumns, profile[i].y)));
         }
         rings.push_back(ring);
     }
@@ -688,11 +726,15 @@ void BuildPendant(MeshBuild& build, int crownCentre) {
                     // Columns are keyed by their upper vertex.
                     auto column = [&](int c) { return SmoothSlot(build, group, a[c]); };
                     if (k % 2 == 0) {
-                        AddTriangle(build, {a[k1], column(k1)}, {a[k], column(k)}, {b[k1], column(k1)});
-                        AddTriangle(build, {a[k], column(k)}, {b[k], column(k)}, {b[k1], column(k1)});
+                        AddTriangle(build, {a[k1], column(k1)}, {a[k], column(k)},
+                                    {b[k1], column(k1)});
+                        AddTriangle(build, {a[k], column(k)}, {b[k], column(k)},
+                                    {b[k1], column(k1)});
                     } else {
-                        AddTriangle(build, {a[k1], column(k1)}, {a[k], column(k)}, {b[k], column(k)});
-                        AddTriangle(build, {b[k], column(k)}, {b[k1], column(k1)}, {a[k1], column(k1)});
+                        AddTriangle(build, {a[k1], column(k1)}, {a[k], column(k)},
+                                    {b[k], column(k)});
+                        AddTriangle(build, {b[k], column(k)}, {b[k1], column(k1)},
+                                    {a[k1], column(k1)});
                     }
                     break;
                 }
@@ -755,14 +797,14 @@ MeshTables NumberRows(const MeshBuild& build) {
             if (vertexRow[corner.vertex] < 0) {
                 vertexRow[corner.vertex] = static_cast<int>(tables.vertices.size());
                 const Vec3& p = build.positions[corner.vertex];
-                tables.vertices.push_back({static_cast<float>(p.x), static_cast<float>(p.y),
-                                           static_cast<float>(p.z)});
+                tables.vertices.push_back(
+                    {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
             }
             if (normalRow[corner.slot] < 0) {
                 normalRow[corner.slot] = static_cast<int>(tables.normals.size());
                 const Vec3& n = build.slots[corner.slot].value;
-                tables.normals.push_back({static_cast<float>(n.x), static_cast<float>(n.y),
-                                          static_cast<float>(n.z)});
+                tables.normals.push_back(
+                    {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)});
             }
             face.vertexIndex[c] = vertexRow[corner.vertex];
             face.normalIndex[c] = normalRow[corner.slot];
