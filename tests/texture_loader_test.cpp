@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -72,7 +73,9 @@ struct BmpFields {
 };
 
 std::vector<unsigned char> MakeBmp(const BmpFields& f) {
-    long pixelBytes = f.pixelBytesWritten >= 0 ? f.pixelBytesWritten : 3L * f.width * f.height;
+    // A negative height (rows top-down) still needs |height| rows.
+    long pixelBytes = f.pixelBytesWritten >= 0 ? f.pixelBytesWritten
+                                               : 3L * std::labs(f.width) * std::labs(f.height);
     size_t tableBytes = 4u * f.tableEntriesWritten;
     std::vector<unsigned char> bytes(54 + tableBytes + pixelBytes, 0);
     bytes[0] = 'B';
