@@ -168,6 +168,9 @@ TEST(EmbedderTest, WritesEveryResourceAndStopsLoudlyOnBadInput) {
         {"text after the file", "A BMP \"abc.bin\" extra\n", "test.rc:1: expected one quoted"},
         {"a converting type", "A BITMAP \"abc.bin\"\n", "not supported"},
         {"twice", "A BMP \"abc.bin\"\na bmp \"abc.bin\"\n", "test.rc:2: resource A of type BMP"},
+        {"a folder for a file", "A BMP \".\"\n", "test.rc:1: cannot read"},
+        {"a number above 16 bits", "65536 BMP \"abc.bin\"\n", "test.rc:1: resource number 65536"},
+        {"a number past any integer", "A 99999999999999999999999 \"abc.bin\"\n", "is above 65535"},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.what);

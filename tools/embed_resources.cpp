@@ -7,10 +7,10 @@
 // Each resource line reads   NAME TYPE "file"   (file relative to the
 // script's folder); // comments and blank lines are skipped. Names and
 // types are stored in upper case, as the resource compiler does; numeric
-// ones become "#<n>", and the type RCDATA becomes "#10". The output defines
+// ones (0 to 65535) become "#<n>", and the type RCDATA becomes "#10". The output defines
 // platformResourceTable and platformResourceCount (see platform/test_seam.h).
-// Any unreadable file or line the tool does not understand stops it with a
-// message and exit code 1.
+// Any file that is missing, not a regular file or unreadable, and any line
+// the tool does not understand, stops it with a message and exit code 1.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -56,13 +56,26 @@ static bool IsWord(const std::string& word) {
     return true;
 }
 
+// Whether a word is all digits (a numbered name or type).
+static bool IsNumber(const std::string& word) {
+    for (char c : word) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return !word.empty();
+}
+
+// Whether a numbered name or type fits the 16 bits of a resource number.
+static bool NumberFits(const std::string& word) {
+    size_t first = word.find_first_not_of('0');
+    return first == std::string::npos ||
+           (word.size() - first <= 5 && std::stoul(word.substr(first)) <= 0xFFFF);
+}
+
 // The stored form of a name or type: "#<n>" for a number, else upper case.
 static std::string StoredId(const std::string& word) {
-    bool numeric = true;
-    for (char c : word) {
-        numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
-    }
-    if (numeric) {
+    if (IsNumber(word)) {
         return "#" + std::to_string(std::stoul(word));
     }
     std::string upper = word;
@@ -114,6 +127,12 @@ static bool ParseLine(const std::string& script, int lineNumber, const std::stri
         Complain(script, lineNumber, "expected one quoted file name: " + line);
         return false;
     }
+    for (const std::string& word : {name, type}) {
+        if (IsNumber(word) && !NumberFits(word)) {
+            Complain(script, lineNumber, "resource number " + word + " is above 65535: " + line);
+            return false;
+        }
+    }
     resource->name = StoredId(name);
     resource->type = StoredId(type);
     if (resource->type == "RCDATA") {
@@ -160,8 +179,12 @@ static bool ReadScript(const std::string& script, std::vector<ScriptResource>* r
             }
         }
         std::filesystem::path file = folder / resource.path;
-        std::ifstream data(file, std::ios::binary);
-        if (!data) {
+        std::error_code ignored;
+        std::ifstream data;
+        if (std::filesystem::is_regular_file(file, ignored)) {
+            data.open(file, std::ios::binary);
+        }
+        if (!data.is_open()) {
             Complain(script, lineNumber, "cannot read " + file.string());
             return false;
         }
