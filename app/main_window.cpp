@@ -11,7 +11,7 @@ HWND mainWindow = nullptr;        // the window; 0 until created
 HDC deviceContext = nullptr;      // the window's own device context
 HGLRC renderContext = nullptr;    // the OpenGL rendering context
 HINSTANCE appInstance = nullptr;  // the executable, whose resources hold the images
-bool keyDown[256] = {};           // by virtual-key code: down since its last key-down
+bool keyDown[256] = {};           // by virtual-key code: true from key-down to key-up
 
 namespace {
 

@@ -25,7 +25,8 @@ void AddScaled(float* value, int pixels, double pixelsPerUnit) {
     *value = static_cast<float>(*value + pixels / pixelsPerUnit);
 }
 
-// One toggle key: if it went down since the last frame, consume it and flip.
+// One toggle key: true, and its entry cleared, if it went down since the
+// last frame; false otherwise.
 bool TakeKey(int virtualKey) {
     if (!keyDown[virtualKey]) {
         return false;

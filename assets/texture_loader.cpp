@@ -91,7 +91,6 @@ bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* lay
 // its text before the first dot. texture: receives the new texture's name,
 // and only on success.
 bool LoadBmpTexture(const char* fileName, GLuint* texture) {
-    bool loaded = false;
     if (fileName == nullptr)
         fileName = "";
 
@@ -108,7 +107,7 @@ bool LoadBmpTexture(const char* fileName, GLuint* texture) {
     }
     if (resource == nullptr) {
         ReportFailure("File not found in resource - ", fileName, "BMP Texture");
-        return loaded;
+        return false;
     }
 
     HGLOBAL handle = LoadResource(appInstance, resource);
@@ -118,7 +117,7 @@ bool LoadBmpTexture(const char* fileName, GLuint* texture) {
     BmpLayout layout;
     if (data == nullptr || !ReadBmpLayout(data, size, &layout)) {
         ReportFailure("Unable to read from resource - ", fileName, "BMP Unit");
-        return loaded;
+        return false;
     }
 
     // The resource's bytes are read-only: swap the colours in a copy.
@@ -127,7 +126,7 @@ bool LoadBmpTexture(const char* fileName, GLuint* texture) {
     unsigned char* pixels = static_cast<unsigned char*>(std::malloc(pixelBytes));
     if (pixels == nullptr) {
         ReportFailure("Unable to read from resource - ", fileName, "BMP Unit");
-        return loaded;
+        return false;
     }
     std::memcpy(pixels, data + layout.pixelOffset, pixelBytes);
     SwapRedBlue(pixels, pixelCount);
@@ -137,8 +136,7 @@ bool LoadBmpTexture(const char* fileName, GLuint* texture) {
     std::free(pixels);  // OpenGL keeps its own copy
     if (texture != nullptr)
         *texture = name;
-    loaded = true;
-    return loaded;
+    return true;
 }
 
 // pixels: pixelCount three-byte pixels in a row; a count of 0 or less does

@@ -59,8 +59,9 @@ void CompileCrystalList() {
 }
 
 // The dial: a white textured disc of radius 6.8 at z 0.3 facing +z, and
-// behind the flip a (0.6, 0.6, 0.7) untextured disc facing -z, translated a
-// further 0.1 along the flipped axis. Restores the matrix and the colour.
+// after the flip a (0.6, 0.6, 0.7) untextured disc facing -z, translated a
+// further 0.1 along the flipped axis, which puts it at z 0.4. Restores the
+// matrix and the colour.
 void CompileDialList() {
     dialList = glGenLists(1);
     glNewList(dialList, GL_COMPILE);
