@@ -13,10 +13,11 @@ bool WantsFullscreen(DWORD style, int x, int y, int width, int height) {
            height == modeHeight;
 }
 
-// Public: with a mode, switches to its width x height (and colour depth of
-// 16, 24 or 32 bits when given) if the display can show it; with NULL,
-// returns to the desktop's own mode. DISP_CHANGE_FAILED when the mode cannot
-// be shown or there is no display.
+// Public: with a mode, remembers its width x height for the next fullscreen
+// popup window, if the display can show that size; a colour depth, when
+// given, must be 16, 24 or 32 bits. flags are not used. With NULL, returns
+// the fullscreen windows to the desktop's own mode. DISP_CHANGE_FAILED when
+// the mode cannot be shown or there is no display.
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     (void)flags;
     if (ShouldFail("ChangeDisplaySettingsA")) {

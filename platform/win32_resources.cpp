@@ -29,7 +29,7 @@ static std::deque<PlatformResourceInfo> foundResources;  // every HRSRC handed o
 // A resource name or type in the form it is compared in: "#<n>" for numbers
 // (MAKEINTRESOURCE or "#<digits>"), otherwise the text in upper case.
 static std::string ResourceKey(LPCSTR id) {
-    char number[16];
+    char number[24];  // "#" and the digits of any unsigned long
     if (IS_INTRESOURCE(id)) {
         std::snprintf(number, sizeof(number), "#%u",
                       static_cast<unsigned>(reinterpret_cast<uintptr_t>(id)));

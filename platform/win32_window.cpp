@@ -38,11 +38,12 @@ static HWND focusWindow = nullptr;                     // window with the keyboa
 static bool videoStarted = false;                      // SDL video runs
 static bool videoUnavailable = false;                  // SDL video could not start
 
-// Shuts SDL down at process exit, once the program has released its windows
-// and contexts. A process that ends with a GL context still alive (as a test
-// may) leaves it to the system: by then the GL driver's own exit handlers have
-// run, and closing the display would make it tear the context down a second
-// time and wait forever on its worker threads.
+// Shuts SDL down at process exit, once the program has destroyed its windows.
+// A process that ends with a window still alive, and so usually its GL
+// context bound to it (as a test may), leaves both to the system: by then the
+// GL driver's own exit handlers have run, and closing the display would make
+// it tear the context down a second time and wait forever on its worker
+// threads.
 static void ShutDownSdl(void) {
     if (!layerWindows.empty()) {
         return;
