@@ -26,5 +26,12 @@ fi
 sleep 4
 import -window "$window" build/screenshot.png
 xdotool key Escape || true
+# Give the watch five seconds to end on Escape; a program that does not is
+# stopped, so the script never hangs.
+for _ in $(seq 50); do
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$program" 2>/dev/null || true
 wait "$program" || true
 echo "No display here: the watch ran on a virtual display; screenshot saved to $(pwd)/build/screenshot.png"
