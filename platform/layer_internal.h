@@ -70,6 +70,8 @@ void SetLayerError(DWORD errorCode);
 
 // win32_window.cpp ---------------------------------------------------------
 extern std::vector<PlatformWindow*> layerWindows;  // every live window
+// Whether the environment names an X11 or Wayland display to talk to.
+bool DisplayNamed(void);
 // Starts SDL's video subsystem once; false when there is no display.
 bool EnsureVideo(void);
 // The live window record behind a handle, or NULL for an invalid handle.

@@ -2,20 +2,11 @@
 // (Return and Escape press it), or, when no box can be shown, the caption and
 // text on standard error. Tests may answer boxes through a hook instead.
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/layer_internal.h"
 #include "platform/test_seam.h"
 
 static PlatformMessageBoxHook messageBoxHook = nullptr;  // answers boxes instead of a person
-
-// Whether there is any display a box could appear on.
-static bool DisplayPresent(void) {
-    const char* x11Display = std::getenv("DISPLAY");
-    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-    return (x11Display != nullptr && *x11Display != '\0') ||
-           (waylandDisplay != nullptr && *waylandDisplay != '\0');
-}
 
 // Public: shows `text` under `caption` and waits for OK; returns IDOK (0
 // only when a fault is injected). The icon follows MB_ICONERROR,
@@ -30,7 +21,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
-    if (DisplayPresent()) {
+    if (DisplayNamed()) {
         const UINT iconMask = 0xF0;
         Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
         if ((type & iconMask) == MB_ICONERROR) {

@@ -267,6 +267,13 @@ static BOOL ShowOrHide(HWND window, int showCommand) {
     return FALSE;
 }
 
+bool DisplayNamed(void) {
+    const char* x11Display = std::getenv("DISPLAY");
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    return (x11Display != nullptr && *x11Display != '\0') ||
+           (waylandDisplay != nullptr && *waylandDisplay != '\0');
+}
+
 bool EnsureVideo(void) {
     if (videoStarted) {
         return true;
@@ -276,12 +283,8 @@ bool EnsureVideo(void) {
     }
     // Without any display to talk to, don't let SDL probe for one (it could
     // pick a console driver): there is simply no video.
-    const char* x11Display = std::getenv("DISPLAY");
-    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if ((x11Display == nullptr || *x11Display == '\0') &&
-        (waylandDisplay == nullptr || *waylandDisplay == '\0') &&
-        (driver == nullptr || *driver == '\0')) {
+    if (!DisplayNamed() && (driver == nullptr || *driver == '\0')) {
         videoUnavailable = true;
         return false;
     }
