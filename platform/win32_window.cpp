@@ -526,10 +526,11 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         SetLayerError(LAYER_ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
-    if ((style & WS_CHILD) != 0 || (parent != nullptr && FindWindowRecord(parent) == nullptr)) {
-        // Only top-level windows exist here.
-        SetLayerError(parent != nullptr ? LAYER_ERROR_INVALID_WINDOW_HANDLE
-                                        : ERROR_INVALID_PARAMETER);
+    // Only top-level windows exist here: an unknown owner and a child window
+    // are both refused, each with its own error.
+    const bool unknownParent = parent != nullptr && FindWindowRecord(parent) == nullptr;
+    if (unknownParent || (style & WS_CHILD) != 0) {
+        SetLayerError(unknownParent ? LAYER_ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     if (!EnsureVideo()) {
