@@ -53,8 +53,9 @@ struct BmpLayout {
 // fill bytes (3 x width a multiple of four), and the colour table and every
 // pixel byte lie inside the resource. Fills layout and gives true if so.
 bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* layout) {
-    if (size < fileHeaderBytes + infoHeaderBytes)
+    if (size < fileHeaderBytes + infoHeaderBytes) {
         return false;
+    }
     unsigned char info[infoHeaderBytes];
     std::memcpy(info, data + fileHeaderBytes, infoHeaderBytes);
     unsigned long headerSize = ReadLittle32(info + 0);
@@ -63,22 +64,26 @@ bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* lay
     unsigned bitCount = ReadLittle16(info + 14);
     unsigned long compression = ReadLittle32(info + 16);
     unsigned long coloursUsed = ReadLittle32(info + 32);
-    if (headerSize != infoHeaderBytes || bitCount != 24 || compression != 0)
+    if (headerSize != infoHeaderBytes || bitCount != 24 || compression != 0) {
         return false;
+    }
     // A negative height would mean rows stored top-down; padded rows would
     // need skipping. Neither occurs in the program's images, so both are
     // refused rather than shown scrambled.
-    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
+    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) {
         return false;
-    if ((width * 3) % 4 != 0)
+    }
+    if ((width * 3) % 4 != 0) {
         return false;
+    }
     // 64-bit sums: a huge colour count must not wrap around past the end.
     unsigned long long pixelOffset =
         fileHeaderBytes + infoHeaderBytes + 4ULL * static_cast<unsigned long long>(coloursUsed);
     unsigned long long pixelBytes =
         3ULL * static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height);
-    if (pixelOffset + pixelBytes > size)
+    if (pixelOffset + pixelBytes > size) {
         return false;
+    }
     layout->pixelOffset = static_cast<unsigned long>(pixelOffset);
     layout->width = width;
     layout->height = height;
@@ -91,8 +96,9 @@ bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* lay
 // its text before the first dot. texture: receives the new texture's name,
 // and only on success.
 bool LoadBmpTexture(const char* fileName, GLuint* texture) {
-    if (fileName == nullptr)
+    if (fileName == nullptr) {
         fileName = "";
+    }
 
     // The resource name: everything before the first dot, or the whole name.
     const char* dot = std::strchr(fileName, '.');
@@ -134,8 +140,9 @@ bool LoadBmpTexture(const char* fileName, GLuint* texture) {
         UploadMipmappedTexture(static_cast<unsigned short>(layout.width),
                                static_cast<unsigned short>(layout.height), GL_RGB, pixels);
     std::free(pixels);  // OpenGL keeps its own copy
-    if (texture != nullptr)
+    if (texture != nullptr) {
         *texture = name;
+    }
     return true;
 }
 

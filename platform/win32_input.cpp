@@ -258,16 +258,21 @@ static void TranslateKeyEvent(const SDL_KeyboardEvent& key) {
 // The MK_* flags of the buttons held and of Shift and Ctrl.
 static WPARAM MouseKeyFlags(Uint16 modifiers) {
     WPARAM flags = 0;
-    if ((mouseButtonsDown & SDL_BUTTON_LMASK) != 0)
+    if ((mouseButtonsDown & SDL_BUTTON_LMASK) != 0) {
         flags |= MK_LBUTTON;
-    if ((mouseButtonsDown & SDL_BUTTON_RMASK) != 0)
+    }
+    if ((mouseButtonsDown & SDL_BUTTON_RMASK) != 0) {
         flags |= MK_RBUTTON;
-    if ((mouseButtonsDown & SDL_BUTTON_MMASK) != 0)
+    }
+    if ((mouseButtonsDown & SDL_BUTTON_MMASK) != 0) {
         flags |= MK_MBUTTON;
-    if ((modifiers & KMOD_SHIFT) != 0)
+    }
+    if ((modifiers & KMOD_SHIFT) != 0) {
         flags |= MK_SHIFT;
-    if ((modifiers & KMOD_CTRL) != 0)
+    }
+    if ((modifiers & KMOD_CTRL) != 0) {
         flags |= MK_CONTROL;
+    }
     return flags;
 }
 
