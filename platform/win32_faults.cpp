@@ -4,7 +4,6 @@
 // which counts the call and says whether a fault asked for by a test
 // (PlatformFailCall) or by the environment (WIN32_LAYER_FAIL) hits it.
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
