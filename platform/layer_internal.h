@@ -57,7 +57,6 @@ struct PlatformDeviceContext {
 // A rendering context.
 struct PlatformRenderContext {
     SDL_GLContext glContext;  // the SDL/GLX context
-    HWND window;              // the window it was made for; NULL once that is destroyed
     int pixelFormat;          // the pixel format it was made with
 };
 
@@ -117,8 +116,8 @@ void ForgetWindowInput(HWND window);
 void ApplyCursorVisibility(void);
 
 // win32_pixel_format.cpp ---------------------------------------------------
-// Releases the current binding if it uses this window and detaches the
-// window's contexts (they stay valid for wglDeleteContext).
+// Releases the current binding if it uses this window, which is being
+// destroyed; the contexts made for it stay valid for wglDeleteContext.
 void ForgetWindowContexts(HWND window);
 
 // win32_display.cpp --------------------------------------------------------

@@ -150,11 +150,6 @@ void ForgetWindowContexts(HWND window) {
     if (currentDc != nullptr && FindWindowOfDc(currentDc) == window) {
         ReleaseCurrent();
     }
-    for (PlatformRenderContext* record : renderContexts) {
-        if (record->window == window) {
-            record->window = nullptr;
-        }
-    }
 }
 
 // Public: the number (from 1) of the offered format closest to the request.
@@ -312,8 +307,7 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
         SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
     }
-    PlatformRenderContext* context =
-        new PlatformRenderContext{glContext, window, record->pixelFormat};
+    PlatformRenderContext* context = new PlatformRenderContext{glContext, record->pixelFormat};
     renderContexts.push_back(context);
     return context;
 }
