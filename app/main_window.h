@@ -11,13 +11,17 @@ extern HGLRC renderContext;    // the OpenGL rendering context
 extern HINSTANCE appInstance;  // the executable, set before ProgramMain runs
 extern bool keyDown[256];      // by virtual-key code: true from key-down to key-up
 
-// Registers the class, creates the window, its pixel format and rendering
-// context, shows it, fits the projection and sets up the scene. False after a
-// failure, which has been reported in a message box and cleaned up.
+// Registers the class, switches the display mode when fullscreen (going on
+// windowed if that fails), creates the window, its pixel format and
+// rendering context, shows it, fits the projection and sets up the scene.
+// width, height: the window's outer size, px; colorBits: colour depth.
+// False after a failure, which has been reported in a message box and
+// cleaned up.
 bool CreateMainWindow(int width, int height, bool fullscreen, int colorBits);
 
-// Releases the context, device context, window and class, in that order;
-// each failure is reported and the teardown goes on.
+// When fullscreen, first returns to the desktop's display mode and shows the
+// cursor; then releases the context, device context, window and class, in
+// that order. Each failure is reported and the teardown goes on.
 void DestroyMainWindow(bool fullscreen);
 
 // Viewport over the whole area and a 45 degree perspective (near 1, far 100).
