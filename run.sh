@@ -6,8 +6,8 @@ cd "$(dirname "$0")"
 source scripts/common.sh
 
 install_missing_packages "${BUILD_PACKAGES[@]}" x11-utils
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELQUIST_TESTS=OFF -DVELQUIST_BENCH=OFF >/dev/null
-cmake --build build --target velquist -j"$(nproc)"
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target velquist -j"$(nproc)"
 
 if display_works; then
   exec ./build/velquist

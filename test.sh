@@ -10,17 +10,14 @@ install_missing_packages "${BUILD_PACKAGES[@]}" libfreetype-dev fonts-dejavu-cor
   mingw-w64 wine wine64
 
 # The Windows build, from the same sources, to be run under Wine.
-cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-cmake --build build-windows -j"$(nproc)"
+cmake --preset windows
+cmake --build --preset windows -j"$(nproc)"
 
-# The Linux build with every test.
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release \
-  -DVELQUIST_WINDOWS_EXE="$(pwd)/build-windows/velquist.exe"
-cmake --build build-test -j"$(nproc)"
+# The Linux build with every test (it runs the Windows build's checks too).
+cmake --preset linux-test
+cmake --build --preset linux-test -j"$(nproc)"
 
 if ! display_works; then
   start_virtual_display
 fi
-cd build-test
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+ctest --preset linux-test -j"$(nproc)"

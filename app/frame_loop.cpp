@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/view_control.h"
+#include "core/shared_state.h"
 #include "scene/scene.h"
 
 int64_t elapsedMs = 0;  // smoothed ms since the loop began, advanced once per drawn frame

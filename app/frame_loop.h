@@ -7,12 +7,6 @@
 
 #include "platform/win32.h"
 
-// Smoothed milliseconds since the frame loop began: each drawn frame moves it
-// half-way from its previous value toward the true elapsed time. 0 until the
-// first frame. Kept in 64 bits so that it never overflows however long the
-// program runs.
-extern int64_t elapsedMs;
-
 // One step of the running average: (previous + raw) / 2, rounding toward zero.
 int64_t NextElapsedMs(int64_t previous, int64_t raw);
 

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 
 #include "app/view_control.h"
+#include "core/shared_state.h"
 #include "scene/scene.h"
 
 HWND mainWindow = nullptr;        // the window; 0 until created
@@ -13,8 +14,6 @@ HGLRC renderContext = nullptr;    // the OpenGL rendering context
 HINSTANCE appInstance = nullptr;  // the executable, whose resources hold the images
 bool keyDown[256] = {};           // by virtual-key code: true from key-down to key-up
 
-namespace {
-
 const char* const windowClassName = "OpenGL";
 const char* const windowTitle = "Velquist by Orvella";
 
@@ -22,19 +21,17 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "pixel format request is 40 b
 static_assert(sizeof(DEVMODEA) == 156, "display mode record is 156 bytes");
 
 // Every window and context failure is shown the same way.
-void ShowError(const char* text) {
+static void ShowError(const char* text) {
     MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
 }
 
 // Creation failed after the class was registered: release everything made so
 // far, then tell the user.
-bool FailCreation(bool fullscreen, const char* text) {
+static bool FailCreation(bool fullscreen, const char* text) {
     DestroyMainWindow(fullscreen);
     ShowError(text);
     return false;
 }
-
-}  // namespace
 
 bool CreateMainWindow(int width, int height, bool fullscreen, int colorBits) {
     HINSTANCE instance = GetModuleHandleA(nullptr);

@@ -5,12 +5,6 @@
 
 #include "platform/win32.h"
 
-extern HWND mainWindow;        // 0 until the window is created
-extern HDC deviceContext;      // the window's own device context (CS_OWNDC)
-extern HGLRC renderContext;    // the OpenGL rendering context
-extern HINSTANCE appInstance;  // the executable, set before ProgramMain runs
-extern bool keyDown[256];      // by virtual-key code: true from key-down to key-up
-
 // Registers the class, switches the display mode when fullscreen (going on
 // windowed if that fails), creates the window, its pixel format and
 // rendering context, shows it, fits the projection and sets up the scene.

@@ -3,39 +3,34 @@
 // toggle keys.
 #include "app/view_control.h"
 
-#include "app/main_window.h"
-#include "scene/scene.h"
+#include "core/shared_state.h"
 
 int lastMouseX = 0;  // client x at the previous step of a rotate or pan drag, pixels
 int lastMouseY = 0;  // client y at the previous step of a rotate or pan drag, pixels
 int lastZoomY = 0;   // client y at the previous step of a zoom drag, pixels
 
-namespace {
-
 // A press takes the mouse (giving up any earlier capture first) so that the
 // drag goes on outside the window.
-void TakeMouse() {
+static void TakeMouse() {
     ReleaseCapture();
     SetCapture(mainWindow);
 }
 
 // Adds a pixel difference divided by a rate to a view variable, in double
 // precision, and stores the sum in single precision.
-void AddScaled(float* value, int pixels, double pixelsPerUnit) {
+static void AddScaled(float* value, int pixels, double pixelsPerUnit) {
     *value = static_cast<float>(*value + pixels / pixelsPerUnit);
 }
 
 // One toggle key: true, and its entry cleared, if it went down since the
 // last frame; false otherwise.
-bool TakeKey(int virtualKey) {
+static bool TakeKey(int virtualKey) {
     if (!keyDown[virtualKey]) {
         return false;
     }
     keyDown[virtualKey] = false;
     return true;
 }
-
-}  // namespace
 
 LRESULT HandleMouseMessage(UINT message, WPARAM, LPARAM lParam) {
     // Client coordinates, signed: negative left of or above a captured window.

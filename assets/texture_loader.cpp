@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/main_window.h"
-
-namespace {
+#include "core/shared_state.h"
 
 // Bytes of the BMP file header that precedes the information header.
 const unsigned long fileHeaderBytes = 14;
@@ -21,12 +19,12 @@ const unsigned long infoHeaderBytes = 40;
 const size_t maxResourceName = 255;
 
 // The little-endian 16-bit value at bytes[0..1].
-unsigned ReadLittle16(const unsigned char* bytes) {
+static unsigned ReadLittle16(const unsigned char* bytes) {
     return static_cast<unsigned>(bytes[0]) | (static_cast<unsigned>(bytes[1]) << 8);
 }
 
 // The little-endian 32-bit value at bytes[0..3].
-unsigned long ReadLittle32(const unsigned char* bytes) {
+static unsigned long ReadLittle32(const unsigned char* bytes) {
     return static_cast<unsigned long>(bytes[0]) | (static_cast<unsigned long>(bytes[1]) << 8) |
            (static_cast<unsigned long>(bytes[2]) << 16) |
            (static_cast<unsigned long>(bytes[3]) << 24);
@@ -34,7 +32,7 @@ unsigned long ReadLittle32(const unsigned char* bytes) {
 
 // Shows the box "<message>" followed by fileName under caption, with an OK
 // button and no owner window. Very long names are cut to fit the box's text.
-void ReportFailure(const char* message, const char* fileName, const char* caption) {
+static void ReportFailure(const char* message, const char* fileName, const char* caption) {
     char text[512];
     std::snprintf(text, sizeof text, "%s%s", message, fileName);
     MessageBoxA(nullptr, text, caption, MB_OK);
@@ -52,7 +50,7 @@ struct BmpLayout {
 // compression, positive width and height that fit 16 bits, rows that need no
 // fill bytes (3 x width a multiple of four), and the colour table and every
 // pixel byte lie inside the resource. Fills layout and gives true if so.
-bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* layout) {
+static bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* layout) {
     if (size < fileHeaderBytes + infoHeaderBytes) {
         return false;
     }
@@ -89,8 +87,6 @@ bool ReadBmpLayout(const unsigned char* data, unsigned long size, BmpLayout* lay
     layout->height = height;
     return true;
 }
-
-}  // namespace
 
 // fileName: the image's file name, e.g. "watchFace.bmp"; the resource name is
 // its text before the first dot. texture: receives the new texture's name,

@@ -17,17 +17,16 @@
 #include "app/frame_loop.h"
 #include "app/main_window.h"
 #include "app/view_control.h"
+#include "core/shared_state.h"
 #include "platform/test_seam.h"
 #include "scene/scene.h"
 
-namespace {
-
-int PrintBox(HWND, const char* text, const char* caption, UINT) {
+static int PrintBox(HWND, const char* text, const char* caption, UINT) {
     fprintf(stderr, "%s: %s\n", caption, text);
     return IDOK;
 }
 
-bool OpenProgramWindow() {
+static bool OpenProgramWindow() {
     mainWindow = nullptr;
     deviceContext = nullptr;
     renderContext = nullptr;
@@ -36,7 +35,7 @@ bool OpenProgramWindow() {
 }
 
 // Lets pending window messages (the first show, focus) reach the window.
-void DrainMessages() {
+static void DrainMessages() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message != WM_QUIT) {
@@ -48,12 +47,12 @@ void DrainMessages() {
 
 // Waits until the GPU (here llvmpipe) has finished the frame, so that each
 // iteration pays for its own drawing.
-void FinishFrame() {
+static void FinishFrame() {
     SwapBuffers(deviceContext);
     glFinish();
 }
 
-void BM_BareFrame(benchmark::State& state) {
+static void BM_BareFrame(benchmark::State& state) {
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         FinishFrame();
@@ -61,7 +60,7 @@ void BM_BareFrame(benchmark::State& state) {
 }
 
 // One frame under a combination of the display flags.
-void BM_Frame(benchmark::State& state) {
+static void BM_Frame(benchmark::State& state) {
     const int flags = static_cast<int>(state.range(0));
     showDial = flags & 1;
     showCase = flags & 2;
@@ -93,7 +92,7 @@ void BM_Frame(benchmark::State& state) {
 
 // One idle pass of the frame loop as the program runs it: an empty
 // PeekMessageA, the clock, the frame, the swap and the toggle keys.
-void BM_LoopPass(benchmark::State& state) {
+static void BM_LoopPass(benchmark::State& state) {
     DWORD lastTick = GetTickCount();
     int64_t rawMs = 0;
     MSG msg;
@@ -114,7 +113,7 @@ void BM_LoopPass(benchmark::State& state) {
 }
 
 // What the platform layer costs per pass when no message waits.
-void BM_PeekEmptyQueue(benchmark::State& state) {
+static void BM_PeekEmptyQueue(benchmark::State& state) {
     MSG msg;
     for (auto _ : state) {
         benchmark::DoNotOptimize(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
@@ -123,7 +122,7 @@ void BM_PeekEmptyQueue(benchmark::State& state) {
 
 // Start-up to first frame: window, context, textures, display lists, one
 // frame on screen; then the teardown (not timed).
-void BM_StartupToFirstFrame(benchmark::State& state) {
+static void BM_StartupToFirstFrame(benchmark::State& state) {
     DestroyMainWindow(false);
     for (auto _ : state) {
         if (!OpenProgramWindow()) {
@@ -179,8 +178,6 @@ private:
     std::map<std::string, double> seconds_;  // real time of one iteration
     std::map<std::string, std::string> labels_;
 };
-
-}  // namespace
 
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Frame)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond)->UseRealTime();

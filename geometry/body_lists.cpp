@@ -4,18 +4,16 @@
 #include "geometry/body_lists.h"
 
 #include "assets/mesh_tables.h"
-#include "scene/scene.h"
+#include "core/shared_state.h"
 
 GLuint caseList = 0;     // the case; leaves its translation and scale in force
 GLuint crystalList = 0;  // the crystal, drawn in the frame the case list leaves
 GLuint dialList = 0;     // the dial face and its back disc, matrix restored
 
-namespace {
-
 // Sends faceCount triangles of a mesh, each corner's normal then its
 // position, in table order (no texture coordinates).
-void SendMesh(const MeshFace* faces, int faceCount, const MeshVertex* vertices,
-              const MeshVertex* normals) {
+static void SendMesh(const MeshFace* faces, int faceCount, const MeshVertex* vertices,
+                     const MeshVertex* normals) {
     glBegin(GL_TRIANGLES);
     for (int f = 0; f < faceCount; ++f) {
         for (int k = 0; k < 3; ++k) {
@@ -30,7 +28,7 @@ void SendMesh(const MeshFace* faces, int faceCount, const MeshVertex* vertices,
 
 // The case: the reflection image bound, placed by translation (0, 2, -1.1)
 // and scale 3.3 (left in force, so the crystal lands on it), drawn white.
-void CompileCaseList() {
+static void CompileCaseList() {
     caseList = glGenLists(1);
     glNewList(caseList, GL_COMPILE);
     glBindTexture(GL_TEXTURE_2D, reflectionTexture);
@@ -44,7 +42,7 @@ void CompileCaseList() {
 // The crystal, in the case's frame: translated by (0, -0.6, 0.58), scaled by
 // 0.65, grey at half alpha, added onto the picture with depth testing off so
 // that both layers show and nothing is hidden behind it.
-void CompileCrystalList() {
+static void CompileCrystalList() {
     crystalList = glGenLists(1);
     glNewList(crystalList, GL_COMPILE);
     glTranslatef(0.0f, -0.6f, 0.58f);
@@ -62,7 +60,7 @@ void CompileCrystalList() {
 // after the flip a (0.6, 0.6, 0.7) untextured disc facing -z, translated a
 // further 0.1 along the flipped axis, which puts it at z 0.4. Restores the
 // matrix and the colour.
-void CompileDialList() {
+static void CompileDialList() {
     dialList = glGenLists(1);
     glNewList(dialList, GL_COMPILE);
     glBindTexture(GL_TEXTURE_2D, dialTexture);
@@ -80,8 +78,6 @@ void CompileDialList() {
     glPopMatrix();
     glEndList();
 }
-
-}  // namespace
 
 void BuildBodyLists() {
     CompileCaseList();

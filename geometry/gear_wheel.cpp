@@ -8,11 +8,7 @@
 
 #include "platform/win32.h"
 
-namespace {
-
 const double pi = 3.14159265358979323846;  // pi; angles are rounded to float once made
-
-}  // namespace
 
 // innerRadius: radius of the hole (0 for a solid wheel); outerRadius: mean
 // radius of the toothed rim; width: thickness along z; teeth: number of teeth

@@ -8,19 +8,14 @@
 #include <math.h>
 
 #include "geometry/gear_wheel.h"
-#include "platform/win32.h"
-#include "scene/scene.h"
+#include "core/shared_state.h"
 
 GLuint gear32List = 0;  // list name of the 32-tooth wheel with spokes and hub
 GLuint gear11List = 0;  // list name of the 11-tooth solid pinion
 GLuint gear24List = 0;  // list name of the 24-tooth wheel with spoke bars
 GLuint gear7List = 0;   // list name of the 7-tooth pinion
 
-namespace {
-
 const double pi = 3.14159265358979323846;  // pi; angles are rounded to float once made
-
-}  // namespace
 
 // innerEnd, outerEnd: distances from the axis, in model units, where the bar
 // on +x starts and ends (the bar on -x is its mirror image); innerEnd must be

@@ -18,6 +18,8 @@
 #define LAYER_ERROR_CLASS_HAS_WINDOWS 1412
 #define LAYER_ERROR_NO_SYSTEM_RESOURCES 1450
 
+namespace layer {
+
 // A registered window class.
 struct WindowClassRecord {
     std::string name;    // as registered; compared without regard to case
@@ -29,24 +31,26 @@ struct WindowClassRecord {
     int windowCount;     // windows of this class that still exist
 };
 
+}  // namespace layer
+
 // A window: the record behind an HWND.
 struct PlatformWindow {
-    WindowClassRecord* windowClass;        // its class (kept while the window lives)
-    WNDPROC procedure;                     // the window procedure
-    DWORD style;                           // WS_* flags, as Windows normalises them
-    DWORD exStyle;                         // WS_EX_* flags
-    std::string title;                     // the window name
-    int outerX, outerY;                    // top-left of the outer (framed) window, screen px
-    int clientWidth, clientHeight;         // client area size, px
-    SDL_Window* sdlWindow;                 // the native window; NULL until one is needed
-    bool sdlHasGl;                         // the native window was made for OpenGL
-    bool visible;                          // shown (and not hidden again)
-    bool shownBefore;                      // ShowWindow has shown it once
-    bool minimized;                        // the last WM_SIZE was SIZE_MINIMIZED
-    bool destroying;                       // DestroyWindow is running for it
-    bool fullscreen;                       // made as a fullscreen window of the display mode
-    PlatformDeviceContext* deviceContext;  // its own device context
-    int pixelFormat;                       // format number set by SetPixelFormat, 0 before
+    layer::WindowClassRecord* windowClass;  // its class (kept while the window lives)
+    WNDPROC procedure;                      // the window procedure
+    DWORD style;                            // WS_* flags, as Windows normalises them
+    DWORD exStyle;                          // WS_EX_* flags
+    std::string title;                      // the window name
+    int outerX, outerY;                     // top-left of the outer (framed) window, screen px
+    int clientWidth, clientHeight;          // client area size, px
+    SDL_Window* sdlWindow;                  // the native window; NULL until one is needed
+    bool sdlHasGl;                          // the native window was made for OpenGL
+    bool visible;                           // shown (and not hidden again)
+    bool shownBefore;                       // ShowWindow has shown it once
+    bool minimized;                         // the last WM_SIZE was SIZE_MINIMIZED
+    bool destroying;                        // DestroyWindow is running for it
+    bool fullscreen;                        // made as a fullscreen window of the display mode
+    PlatformDeviceContext* deviceContext;   // its own device context
+    int pixelFormat;                        // format number set by SetPixelFormat, 0 before
 };
 
 // A device context: every window owns exactly one.
@@ -60,15 +64,17 @@ struct PlatformRenderContext {
     int pixelFormat;          // the pixel format it was made with
 };
 
+namespace layer {
+
 // win32_faults.cpp ---------------------------------------------------------
 // Counts a call of the public function `name` and tells whether a fault
 // asked for by PlatformFailCall or WIN32_LAYER_FAIL makes this call fail.
 bool ShouldFail(const char* name);
 // Sets the last-error code without counting a call of SetLastError.
-void SetLayerError(DWORD errorCode);
+void SetError(DWORD errorCode);
 
 // win32_window.cpp ---------------------------------------------------------
-extern std::vector<PlatformWindow*> layerWindows;  // every live window
+extern std::vector<PlatformWindow*> windows;  // every live window
 // Whether the environment names an X11 or Wayland display to talk to.
 bool DisplayNamed(void);
 // Starts SDL's video subsystem once; false when there is no display.
@@ -103,7 +109,7 @@ struct InputMessage {
     MSG msg;           // the message as PeekMessageA returns it
     Uint16 modifiers;  // SDL KMOD_* state when the event happened
 };
-extern std::deque<InputMessage> layerInputQueue;  // translated input, oldest first
+extern std::deque<InputMessage> inputQueue;  // translated input, oldest first
 // Turns every waiting SDL event into input messages (or direct sends for
 // size and focus changes).
 void PumpSdlEvents(void);
@@ -128,6 +134,8 @@ bool WantsFullscreen(DWORD style, int x, int y, int width, int height);
 // win32_time.cpp -----------------------------------------------------------
 // What GetTickCount returns, without counting a call: milliseconds of the
 // monotonic clock plus the test offset, wrapping at 2^32.
-DWORD LayerTickCount(void);
+DWORD TickCount(void);
+
+}  // namespace layer
 
 #endif  // WATCH_PLATFORM_LAYER_INTERNAL_H

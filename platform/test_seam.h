@@ -10,6 +10,7 @@
 #ifndef WATCH_PLATFORM_TEST_SEAM_H
 #define WATCH_PLATFORM_TEST_SEAM_H
 
+#include "platform/resource_table.h"
 #include "platform/win32.h"
 
 #ifdef __cplusplus
@@ -36,18 +37,8 @@ void PlatformResetCallCounts(void);
 typedef int (*PlatformMessageBoxHook)(HWND owner, const char* text, const char* caption, UINT type);
 void PlatformSetMessageBoxHook(PlatformMessageBoxHook hook);
 
-// The resources FindResourceA serves: name and type are compared without
-// regard to case; data is the resource's bytes.
-typedef struct PlatformResource {
-    const char* name;
-    const char* type;
-    const unsigned char* data;
-    unsigned long size;
-} PlatformResource;
-// The table the build embeds into the program (generated from the .rc file).
-extern const PlatformResource platformResourceTable[];
-extern const int platformResourceCount;
-// Replaces the table for the rest of the run; NULL restores the embedded one.
+// Replaces the resource table (platform/resource_table.h) for the rest of the
+// run; NULL restores the embedded one.
 void PlatformSetResourceTable(const PlatformResource* table, int count);
 
 // When non-NULL, GetLocalTime returns this time instead of the wall clock.

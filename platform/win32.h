@@ -31,6 +31,33 @@
 // WM_[LRM]BUTTON(DOWN|UP), WM_MOUSEWHEEL, WM_CAPTURECHANGED, WM_SYSCOMMAND
 // with SC_CLOSE (the window manager's close request, and Alt+F4 in
 // DefWindowProcA), WM_CLOSE (from DefWindowProcA), WM_QUIT.
+//
+// Where the layer deliberately differs from Windows:
+//
+//   windows     top-level windows only: a child window, or an owner that is
+//               not a live window, is refused. No non-client messages beyond
+//               WM_NCCREATE and WM_NCDESTROY.
+//   frame       a framed window's frame is a fixed 4 px at the left, right
+//               and bottom and 23 px at the top (caption and border), as
+//               Windows draws a classic frame; the window manager's own
+//               decorations are not measured.
+//   keys        letter keys take their virtual-key code from the active
+//               keyboard layout's label, every other key from its position
+//               on a US keyboard; WM_CHAR carries ASCII only: letters as
+//               labelled, other keys' characters as a US layout types them.
+//   formats     a fixed set of pixel formats (32-, 24- and 16-bit colour,
+//               16- or 24-bit depth, with and without alpha, stencil and
+//               double buffering); a format is real only once the display
+//               offers a matching GL visual.
+//   arguments   ignored: menus, icons, brushes, extra class and window
+//               bytes and every class style (each window owns its device
+//               context, as with CS_OWNDC); a display mode's frequency and
+//               flags. Window positions are requests the window manager may
+//               override.
+//   cursors     LoadCursorA returns one handle for every predefined cursor,
+//               and the system's arrow is what shows.
+//   modules     GetModuleHandleA knows only the executable; its resources
+//               are the table built from the same .rc that windres compiles.
 #ifndef WATCH_PLATFORM_WIN32_H
 #define WATCH_PLATFORM_WIN32_H
 

@@ -8,7 +8,7 @@ static bool modeChanged = false;  // ChangeDisplaySettingsA switched to a mode
 static int modeWidth = 0;         // that mode's width, px
 static int modeHeight = 0;        // that mode's height, px
 
-bool WantsFullscreen(DWORD style, int x, int y, int width, int height) {
+bool layer::WantsFullscreen(DWORD style, int x, int y, int width, int height) {
     return modeChanged && (style & WS_POPUP) != 0 && x == 0 && y == 0 && width == modeWidth &&
            height == modeHeight;
 }
@@ -20,12 +20,12 @@ bool WantsFullscreen(DWORD style, int x, int y, int width, int height) {
 // the mode cannot be shown or there is no display.
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     (void)flags;
-    if (ShouldFail("ChangeDisplaySettingsA")) {
+    if (layer::ShouldFail("ChangeDisplaySettingsA")) {
         return DISP_CHANGE_FAILED;
     }
     if (mode == nullptr) {
         modeChanged = false;
-        for (PlatformWindow* record : layerWindows) {
+        for (PlatformWindow* record : layer::windows) {
             if (record->fullscreen && record->sdlWindow != nullptr) {
                 SDL_SetWindowFullscreen(record->sdlWindow, 0);
                 record->fullscreen = false;
@@ -33,7 +33,7 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
         }
         return DISP_CHANGE_SUCCESSFUL;
     }
-    if (!EnsureVideo()) {
+    if (!layer::EnsureVideo()) {
         return DISP_CHANGE_FAILED;
     }
     SDL_DisplayMode desktop;

@@ -12,21 +12,23 @@
 #include "platform/test_seam.h"
 
 // A fault waiting to happen: the callsLeft-th call of `name` from now fails.
+namespace layer {
 struct PendingFault {
     std::string name;  // public function name, exact case
     int callsLeft;     // calls to go, the failing one included
 };
+}  // namespace layer
 
-static std::vector<PendingFault> pendingFaults;  // faults not yet hit, in order of request
-static std::map<std::string, int> callCounts;    // calls per public function name
-static bool environmentRead = false;             // WIN32_LAYER_FAIL has been parsed
-static DWORD lastError = ERROR_SUCCESS;          // what GetLastError returns
+static std::vector<layer::PendingFault> pendingFaults;  // faults not yet hit, in order of request
+static std::map<std::string, int> callCounts;           // calls per public function name
+static bool environmentRead = false;                    // WIN32_LAYER_FAIL has been parsed
+static DWORD lastError = ERROR_SUCCESS;                 // what GetLastError returns
 
 // Adds one fault to the pending list; counts below 1 are ignored.
 // name: public function name; nthCall: 1 for the next call.
 static void AddFault(const std::string& name, int nthCall) {
     if (!name.empty() && nthCall >= 1) {
-        pendingFaults.push_back(PendingFault{name, nthCall});
+        pendingFaults.push_back(layer::PendingFault{name, nthCall});
     }
 }
 
@@ -66,12 +68,12 @@ static void ReadEnvironmentFaults(void) {
     }
 }
 
-bool ShouldFail(const char* name) {
+bool layer::ShouldFail(const char* name) {
     ReadEnvironmentFaults();
     ++callCounts[name];
     bool fails = false;
     for (size_t i = 0; i < pendingFaults.size();) {
-        PendingFault& fault = pendingFaults[i];
+        layer::PendingFault& fault = pendingFaults[i];
         if (fault.name == name && --fault.callsLeft == 0) {
             fails = true;
             pendingFaults.erase(pendingFaults.begin() + static_cast<long>(i));
@@ -82,19 +84,19 @@ bool ShouldFail(const char* name) {
     return fails;
 }
 
-void SetLayerError(DWORD errorCode) {
+void layer::SetError(DWORD errorCode) {
     lastError = errorCode;
 }
 
 // Public: the last-error code (can't fail; counted only).
 DWORD WINAPI GetLastError(void) {
-    ShouldFail("GetLastError");
+    layer::ShouldFail("GetLastError");
     return lastError;
 }
 
 // Public: sets the last-error code (can't fail; counted only).
 void WINAPI SetLastError(DWORD errorCode) {
-    ShouldFail("SetLastError");
+    layer::ShouldFail("SetLastError");
     lastError = errorCode;
 }
 

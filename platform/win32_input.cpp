@@ -37,15 +37,17 @@ static const UINT vkApps = 0x5D;
 
 // One physical key: its SDL scancode, Windows virtual-key code, and the PC
 // scan code Windows puts in bits 16-23 of lParam (bit 24 when extended).
+namespace layer {
 struct KeyMapping {
     SDL_Scancode scancode;
     UINT virtualKey;
     BYTE scanCode;
     bool extended;
 };
+}  // namespace layer
 
 // Every key the layer reports; others produce no messages.
-static const KeyMapping keyMappings[] = {
+static const layer::KeyMapping keyMappings[] = {
     {SDL_SCANCODE_A, 'A', 0x1E, false},
     {SDL_SCANCODE_B, 'B', 0x30, false},
     {SDL_SCANCODE_C, 'C', 0x2E, false},
@@ -155,14 +157,16 @@ static const KeyMapping keyMappings[] = {
 };
 
 // What a key types on a US layout: without and with Shift (0: nothing).
+namespace layer {
 struct KeyCharacters {
     UINT virtualKey;
     char plain;
     char shifted;
 };
+}  // namespace layer
 
 // Characters of the keys that are not letters (letters are handled apart).
-static const KeyCharacters keyCharacters[] = {
+static const layer::KeyCharacters keyCharacters[] = {
     {'1', '1', '!'},           {'2', '2', '@'},           {'3', '3', '#'},
     {'4', '4', '$'},           {'5', '5', '%'},           {'6', '6', '^'},
     {'7', '7', '&'},           {'8', '8', '*'},           {'9', '9', '('},
@@ -188,16 +192,16 @@ static const LPARAM transitionBit = static_cast<LPARAM>(1) << 31;     // key is 
 // WM_MOUSEWHEEL's distance for one notch.
 static const int wheelDelta = 120;
 
-std::deque<InputMessage> layerInputQueue;  // translated input, oldest first
-static HWND captureWindow = nullptr;       // window that SetCapture gave the mouse
-static int cursorDisplayCount = 0;         // ShowCursor's counter; visible while >= 0
-static Uint32 mouseButtonsDown = 0;        // SDL_BUTTON masks of the buttons held
-static Uint16 takenModifiers = 0;          // KMOD_* of the last input message taken
-static int systemCursor = 0;               // LoadCursorA's handle for every predefined cursor
+std::deque<layer::InputMessage> layer::inputQueue;  // translated input, oldest first
+static HWND captureWindow = nullptr;                // window that SetCapture gave the mouse
+static int cursorDisplayCount = 0;                  // ShowCursor's counter; visible while >= 0
+static Uint32 mouseButtonsDown = 0;                 // SDL_BUTTON masks of the buttons held
+static Uint16 takenModifiers = 0;                   // KMOD_* of the last input message taken
+static int systemCursor = 0;  // LoadCursorA's handle for every predefined cursor
 
 // The mapping of an SDL scancode, or NULL for keys the layer ignores.
-static const KeyMapping* FindKeyMapping(SDL_Scancode scancode) {
-    for (const KeyMapping& mapping : keyMappings) {
+static const layer::KeyMapping* FindKeyMapping(SDL_Scancode scancode) {
+    for (const layer::KeyMapping& mapping : keyMappings) {
         if (mapping.scancode == scancode) {
             return &mapping;
         }
@@ -207,29 +211,29 @@ static const KeyMapping* FindKeyMapping(SDL_Scancode scancode) {
 
 // Queues an input message for `window` made under modifier state `modifiers`.
 static void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Uint16 modifiers) {
-    InputMessage input = {};
+    layer::InputMessage input = {};
     input.msg.hwnd = window;
     input.msg.message = message;
     input.msg.wParam = wParam;
     input.msg.lParam = lParam;
-    input.msg.time = LayerTickCount();
+    input.msg.time = layer::TickCount();
     int x = 0;
     int y = 0;
     SDL_GetGlobalMouseState(&x, &y);
     input.msg.pt.x = x;
     input.msg.pt.y = y;
     input.modifiers = modifiers;
-    layerInputQueue.push_back(input);
+    layer::inputQueue.push_back(input);
 }
 
 // A key event: WM_KEYDOWN/WM_KEYUP, or WM_SYSKEYDOWN/WM_SYSKEYUP for Alt
 // combinations, Alt itself and F10. lParam as Windows packs it.
 static void TranslateKeyEvent(const SDL_KeyboardEvent& key) {
-    HWND window = FindWindowBySdlId(key.windowID);
+    HWND window = layer::FindWindowBySdlId(key.windowID);
     if (window == nullptr) {
-        window = CurrentFocus();
+        window = layer::CurrentFocus();
     }
-    const KeyMapping* mapping = FindKeyMapping(key.keysym.scancode);
+    const layer::KeyMapping* mapping = FindKeyMapping(key.keysym.scancode);
     if (window == nullptr || mapping == nullptr) {
         return;
     }
@@ -279,12 +283,12 @@ static WPARAM MouseKeyFlags(Uint16 modifiers) {
 // The window a mouse event goes to (the capture window while there is one)
 // and the event's position in that window's client coordinates, px.
 static HWND MouseTarget(Uint32 windowId, int* x, int* y) {
-    HWND window = FindWindowBySdlId(windowId);
+    HWND window = layer::FindWindowBySdlId(windowId);
     if (captureWindow == nullptr || captureWindow == window) {
         return window;
     }
-    PlatformWindow* capture = FindWindowRecord(captureWindow);
-    PlatformWindow* source = FindWindowRecord(window);
+    PlatformWindow* capture = layer::FindWindowRecord(captureWindow);
+    PlatformWindow* source = layer::FindWindowRecord(window);
     if (capture == nullptr || capture->sdlWindow == nullptr) {
         return window;
     }
@@ -353,7 +357,8 @@ static void TranslateMotionEvent(const SDL_MouseMotionEvent& motion) {
 // A wheel turn: WM_MOUSEWHEEL with the distance (120 a notch, positive away
 // from the user) in the high word of wParam and the screen position in lParam.
 static void TranslateWheelEvent(const SDL_MouseWheelEvent& wheel) {
-    HWND window = captureWindow != nullptr ? captureWindow : FindWindowBySdlId(wheel.windowID);
+    HWND window =
+        captureWindow != nullptr ? captureWindow : layer::FindWindowBySdlId(wheel.windowID);
     if (window == nullptr || wheel.y == 0) {
         return;
     }
@@ -370,8 +375,8 @@ static void TranslateWheelEvent(const SDL_MouseWheelEvent& wheel) {
 // A window event: the close request becomes WM_SYSCOMMAND SC_CLOSE (queued);
 // size, minimise and restore send WM_SIZE; focus changes move the focus.
 static void TranslateWindowEvent(const SDL_WindowEvent& event) {
-    HWND window = FindWindowBySdlId(event.windowID);
-    PlatformWindow* record = FindWindowRecord(window);
+    HWND window = layer::FindWindowBySdlId(event.windowID);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
         return;
     }
@@ -380,13 +385,14 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event) {
             QueueInput(window, WM_SYSCOMMAND, SC_CLOSE, 0, static_cast<Uint16>(SDL_GetModState()));
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            NoteClientSize(window, event.data1, event.data2,
-                           (SDL_GetWindowFlags(record->sdlWindow) & SDL_WINDOW_MAXIMIZED) != 0
-                               ? SIZE_MAXIMIZED
-                               : SIZE_RESTORED);
+            layer::NoteClientSize(
+                window, event.data1, event.data2,
+                (SDL_GetWindowFlags(record->sdlWindow) & SDL_WINDOW_MAXIMIZED) != 0
+                    ? SIZE_MAXIMIZED
+                    : SIZE_RESTORED);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            NoteClientSize(window, 0, 0, SIZE_MINIMIZED);
+            layer::NoteClientSize(window, 0, 0, SIZE_MINIMIZED);
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -394,24 +400,24 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event) {
                 int width = 0;
                 int height = 0;
                 SDL_GetWindowSize(record->sdlWindow, &width, &height);
-                NoteClientSize(
+                layer::NoteClientSize(
                     window, width, height,
                     event.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED);
             }
             break;
         case SDL_WINDOWEVENT_MOVED:
-            NoteClientPosition(window, event.data1, event.data2);
+            layer::NoteClientPosition(window, event.data1, event.data2);
             break;
         // Focus events can be stale by the time they are read (SetFocus moved
         // the focus again meanwhile), so they only confirm SDL's present view.
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (SDL_GetKeyboardFocus() == record->sdlWindow) {
-                MoveFocus(window);
+                layer::MoveFocus(window);
             }
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (CurrentFocus() == window && SDL_GetKeyboardFocus() == nullptr) {
-                MoveFocus(nullptr);
+            if (layer::CurrentFocus() == window && SDL_GetKeyboardFocus() == nullptr) {
+                layer::MoveFocus(nullptr);
             }
             break;
         default:
@@ -419,7 +425,7 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
-void PumpSdlEvents(void) {
+void layer::PumpSdlEvents(void) {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -447,22 +453,23 @@ void PumpSdlEvents(void) {
     }
 }
 
-void NoteInputTaken(const InputMessage& message) {
+void layer::NoteInputTaken(const layer::InputMessage& message) {
     takenModifiers = message.modifiers;
 }
 
-void ForgetWindowInput(HWND window) {
+void layer::ForgetWindowInput(HWND window) {
     if (captureWindow == window) {
         captureWindow = nullptr;
         SDL_CaptureMouse(SDL_FALSE);
     }
-    layerInputQueue.erase(
-        std::remove_if(layerInputQueue.begin(), layerInputQueue.end(),
-                       [window](const InputMessage& input) { return input.msg.hwnd == window; }),
-        layerInputQueue.end());
+    layer::inputQueue.erase(std::remove_if(layer::inputQueue.begin(), layer::inputQueue.end(),
+                                           [window](const layer::InputMessage& input) {
+                                               return input.msg.hwnd == window;
+                                           }),
+                            layer::inputQueue.end());
 }
 
-void ApplyCursorVisibility(void) {
+void layer::ApplyCursorVisibility(void) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_ShowCursor(cursorDisplayCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
     }
@@ -479,7 +486,7 @@ static UINT CharacterOfKey(UINT virtualKey, Uint16 modifiers) {
         }
         return (shift != caps) ? virtualKey : virtualKey - 'A' + 'a';
     }
-    for (const KeyCharacters& characters : keyCharacters) {
+    for (const layer::KeyCharacters& characters : keyCharacters) {
         if (characters.virtualKey == virtualKey) {
             return static_cast<unsigned char>(shift ? characters.shifted : characters.plain);
         }
@@ -490,7 +497,7 @@ static UINT CharacterOfKey(UINT virtualKey, Uint16 modifiers) {
 // Public: for a WM_KEYDOWN (WM_SYSKEYDOWN) that types a character, posts the
 // WM_CHAR (WM_SYSCHAR) with the same lParam. TRUE for key messages.
 BOOL WINAPI TranslateMessage(const MSG* msg) {
-    if (ShouldFail("TranslateMessage")) {
+    if (layer::ShouldFail("TranslateMessage")) {
         return FALSE;
     }
     if (msg == nullptr) {
@@ -501,8 +508,8 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
         case WM_SYSKEYDOWN: {
             UINT character = CharacterOfKey(static_cast<UINT>(msg->wParam), takenModifiers);
             if (character != 0) {
-                QueueMessage(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
-                             character, msg->lParam);
+                layer::QueueMessage(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+                                    character, msg->lParam);
             }
             return TRUE;
         }
@@ -517,18 +524,18 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
 // Public: gives the mouse to `window` (capture): its messages go there even
 // beyond the window's edges. Returns the previous capture window.
 HWND WINAPI SetCapture(HWND window) {
-    if (ShouldFail("SetCapture")) {
+    if (layer::ShouldFail("SetCapture")) {
         return nullptr;
     }
-    PlatformWindow* record = FindWindowRecord(window);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     HWND previous = captureWindow;
     if (previous != nullptr && previous != window) {
         captureWindow = nullptr;
-        SendToWindow(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
+        layer::SendToWindow(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
     }
     captureWindow = window;
     if (record->sdlWindow != nullptr) {
@@ -540,21 +547,21 @@ HWND WINAPI SetCapture(HWND window) {
 // Public: ends the capture, sending WM_CAPTURECHANGED to the window that had
 // it. TRUE, also when nothing was captured.
 BOOL WINAPI ReleaseCapture(void) {
-    if (ShouldFail("ReleaseCapture")) {
+    if (layer::ShouldFail("ReleaseCapture")) {
         return FALSE;
     }
     HWND previous = captureWindow;
     if (previous != nullptr) {
         captureWindow = nullptr;
         SDL_CaptureMouse(SDL_FALSE);
-        SendToWindow(previous, WM_CAPTURECHANGED, 0, 0);
+        layer::SendToWindow(previous, WM_CAPTURECHANGED, 0, 0);
     }
     return TRUE;
 }
 
 // Public: the window that has the mouse capture, or NULL.
 HWND WINAPI GetCapture(void) {
-    if (ShouldFail("GetCapture")) {
+    if (layer::ShouldFail("GetCapture")) {
         return nullptr;
     }
     return captureWindow;
@@ -563,22 +570,22 @@ HWND WINAPI GetCapture(void) {
 // Public: adds 1 (show) or -1 to the cursor's display counter and returns
 // the new count; the cursor shows while it is 0 or more. Can't fail.
 int WINAPI ShowCursor(BOOL show) {
-    ShouldFail("ShowCursor");
+    layer::ShouldFail("ShowCursor");
     cursorDisplayCount += show ? 1 : -1;
-    ApplyCursorVisibility();
+    layer::ApplyCursorVisibility();
     return cursorDisplayCount;
 }
 
 // Public: the system's predefined cursors (IDC_ARROW and the other IDC_*
 // numbers) with a NULL instance; NULL for anything else.
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
-    if (ShouldFail("LoadCursorA")) {
-        SetLayerError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    if (layer::ShouldFail("LoadCursorA")) {
+        layer::SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     uintptr_t id = reinterpret_cast<uintptr_t>(cursorName);
     if (instance != nullptr || !IS_INTRESOURCE(cursorName) || id < 32512 || id > 32651) {
-        SetLayerError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        layer::SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     return reinterpret_cast<HCURSOR>(&systemCursor);

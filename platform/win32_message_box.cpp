@@ -12,8 +12,8 @@ static PlatformMessageBoxHook messageBoxHook = nullptr;  // answers boxes instea
 // only when a fault is injected). The icon follows MB_ICONERROR,
 // MB_ICONEXCLAMATION, otherwise information. owner may be NULL.
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    if (ShouldFail("MessageBoxA")) {
-        SetLayerError(ERROR_NOT_ENOUGH_MEMORY);
+    if (layer::ShouldFail("MessageBoxA")) {
+        layer::SetError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
     if (messageBoxHook != nullptr) {
@@ -21,7 +21,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
-    if (DisplayNamed()) {
+    if (layer::DisplayNamed()) {
         const UINT iconMask = 0xF0;
         Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
         if ((type & iconMask) == MB_ICONERROR) {
@@ -36,7 +36,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         okButton.text = "OK";
         SDL_MessageBoxData box = {};
         box.flags = flags;
-        PlatformWindow* ownerRecord = FindWindowRecord(owner);
+        PlatformWindow* ownerRecord = layer::FindWindowRecord(owner);
         box.window = ownerRecord != nullptr ? ownerRecord->sdlWindow : nullptr;
         box.title = shownCaption;
         box.message = shownText;

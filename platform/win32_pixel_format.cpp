@@ -13,6 +13,7 @@
 #include "platform/test_seam.h"
 
 // One pixel format the layer offers. Bits per channel and buffer.
+namespace layer {
 struct OfferedFormat {
     int colorBits;  // cColorBits as Windows reports it (32 includes 8 unused bits)
     int redBits, greenBits, blueBits, alphaBits;
@@ -20,9 +21,10 @@ struct OfferedFormat {
     int stencilBits;
     bool doubleBuffer;
 };
+}  // namespace layer
 
 // The formats, numbered from 1 in this order.
-static const OfferedFormat offeredFormats[] = {
+static const layer::OfferedFormat offeredFormats[] = {
     {32, 8, 8, 8, 0, 24, 8, true},  {32, 8, 8, 8, 0, 16, 0, true},  {32, 8, 8, 8, 8, 24, 8, true},
     {32, 8, 8, 8, 8, 16, 0, true},  {24, 8, 8, 8, 0, 24, 8, true},  {24, 8, 8, 8, 0, 16, 0, true},
     {16, 5, 6, 5, 0, 16, 0, true},  {32, 8, 8, 8, 0, 24, 8, false}, {32, 8, 8, 8, 0, 16, 0, false},
@@ -40,7 +42,8 @@ static PlatformSwapHook swapHook = nullptr;  // called after every successful sw
 
 // How far an offered format is from a request: shortfalls weigh far more
 // than surpluses, and a different buffering most of all. 0 is an exact fit.
-static long FormatDistance(const OfferedFormat& format, const PIXELFORMATDESCRIPTOR& request) {
+static long FormatDistance(const layer::OfferedFormat& format,
+                           const PIXELFORMATDESCRIPTOR& request) {
     auto apart = [](int offered, int wanted) -> long {
         return offered < wanted ? 1000L * (wanted - offered) : offered - wanted;
     };
@@ -56,7 +59,7 @@ static long FormatDistance(const OfferedFormat& format, const PIXELFORMATDESCRIP
 
 // Fills a descriptor that describes offered format number `format` (1-based).
 static void DescribeOffered(int format, PIXELFORMATDESCRIPTOR* description) {
-    const OfferedFormat& offered = offeredFormats[format - 1];
+    const layer::OfferedFormat& offered = offeredFormats[format - 1];
     PIXELFORMATDESCRIPTOR filled = {};
     filled.nSize = sizeof(PIXELFORMATDESCRIPTOR);
     filled.nVersion = 1;
@@ -82,7 +85,7 @@ static void DescribeOffered(int format, PIXELFORMATDESCRIPTOR* description) {
 // Sets SDL's GL attributes for offered format number `format`: the minimum
 // channel, depth and stencil sizes, the buffering, and a legacy context.
 static void UseFormatAttributes(int format) {
-    const OfferedFormat& offered = offeredFormats[format - 1];
+    const layer::OfferedFormat& offered = offeredFormats[format - 1];
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, offered.redBits);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, offered.greenBits);
@@ -101,7 +104,7 @@ static void UseFormatAttributes(int format) {
 // Whether the current context has at least what offered format `format`
 // describes: its channel, depth and stencil bits and its buffering.
 static bool CurrentContextHasFormat(int format) {
-    const OfferedFormat& offered = offeredFormats[format - 1];
+    const layer::OfferedFormat& offered = offeredFormats[format - 1];
     struct Need {
         SDL_GLattr attribute;
         int atLeast;
@@ -146,8 +149,8 @@ static void ReleaseCurrent(void) {
     currentDc = nullptr;
 }
 
-void ForgetWindowContexts(HWND window) {
-    if (currentDc != nullptr && FindWindowOfDc(currentDc) == window) {
+void layer::ForgetWindowContexts(HWND window) {
+    if (currentDc != nullptr && layer::FindWindowOfDc(currentDc) == window) {
         ReleaseCurrent();
     }
 }
@@ -156,21 +159,21 @@ void ForgetWindowContexts(HWND window) {
 // 0 for an invalid DC, a missing or wrongly sized request, or one that does
 // not ask for an RGBA OpenGL format that draws to a window.
 int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
-    if (ShouldFail("ChoosePixelFormat")) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+    if (layer::ShouldFail("ChoosePixelFormat")) {
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return 0;
     }
-    if (FindWindowOfDc(deviceContext) == nullptr) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+    if (layer::FindWindowOfDc(deviceContext) == nullptr) {
+        layer::SetError(ERROR_INVALID_HANDLE);
         return 0;
     }
     if (request == nullptr || request->nSize != sizeof(PIXELFORMATDESCRIPTOR)) {
-        SetLayerError(ERROR_INVALID_PARAMETER);
+        layer::SetError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     const DWORD needed = PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW;
     if ((request->dwFlags & needed) != needed || request->iPixelType != PFD_TYPE_RGBA) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return 0;
     }
     int best = 1;
@@ -190,19 +193,19 @@ int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* req
 // last offered format; 0 for an invalid DC or an unknown format.
 int WINAPI DescribePixelFormat(HDC deviceContext, int format, UINT bytes,
                                PIXELFORMATDESCRIPTOR* description) {
-    if (ShouldFail("DescribePixelFormat")) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+    if (layer::ShouldFail("DescribePixelFormat")) {
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return 0;
     }
-    if (FindWindowOfDc(deviceContext) == nullptr) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+    if (layer::FindWindowOfDc(deviceContext) == nullptr) {
+        layer::SetError(ERROR_INVALID_HANDLE);
         return 0;
     }
     if (description == nullptr) {
         return offeredFormatCount;
     }
     if (format < 1 || format > offeredFormatCount) {
-        SetLayerError(ERROR_INVALID_PARAMETER);
+        layer::SetError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     PIXELFORMATDESCRIPTOR filled;
@@ -218,27 +221,27 @@ int WINAPI DescribePixelFormat(HDC deviceContext, int format, UINT bytes,
 // cannot make.
 BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* request) {
     (void)request;
-    if (ShouldFail("SetPixelFormat")) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+    if (layer::ShouldFail("SetPixelFormat")) {
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    HWND window = FindWindowOfDc(deviceContext);
-    PlatformWindow* record = FindWindowRecord(window);
+    HWND window = layer::FindWindowOfDc(deviceContext);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+        layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (format < 1 || format > offeredFormatCount || record->pixelFormat != 0) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    if (!EnsureVideo()) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+    if (!layer::EnsureVideo()) {
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
     UseFormatAttributes(format);
-    if (!CreateNativeWindow(window, true)) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+    if (!layer::CreateNativeWindow(window, true)) {
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
     record->pixelFormat = format;
@@ -248,17 +251,17 @@ BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCR
 // Public: shows the back buffer of the DC's window. FALSE for an invalid DC,
 // one without a pixel format, or one whose context is not current.
 BOOL WINAPI SwapBuffers(HDC deviceContext) {
-    if (ShouldFail("SwapBuffers")) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+    if (layer::ShouldFail("SwapBuffers")) {
+        layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    PlatformWindow* record = FindWindowRecord(FindWindowOfDc(deviceContext));
+    PlatformWindow* record = layer::FindWindowRecord(layer::FindWindowOfDc(deviceContext));
     if (record == nullptr || record->pixelFormat == 0 || !record->sdlHasGl) {
-        SetLayerError(record == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
+        layer::SetError(record == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
     if (SDL_GL_GetCurrentWindow() != record->sdlWindow || SDL_GL_GetCurrentContext() == nullptr) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+        layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     SDL_GL_SwapWindow(record->sdlWindow);
@@ -273,18 +276,18 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
 // pixel format, and leaves whatever was current current. NULL for a DC
 // without a pixel format or when the context lacks what the format promises.
 HGLRC WINAPI wglCreateContext(HDC deviceContext) {
-    if (ShouldFail("wglCreateContext")) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+    if (layer::ShouldFail("wglCreateContext")) {
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
     }
-    HWND window = FindWindowOfDc(deviceContext);
-    PlatformWindow* record = FindWindowRecord(window);
+    HWND window = layer::FindWindowOfDc(deviceContext);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+        layer::SetError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     if (record->pixelFormat == 0 || !record->sdlHasGl) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
     }
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
@@ -304,7 +307,7 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
     }
     if (!usable) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
     }
     PlatformRenderContext* context = new PlatformRenderContext{glContext, record->pixelFormat};
@@ -315,13 +318,13 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
 // Public: deletes a context, releasing it first when it is current. FALSE
 // for NULL or an unknown context.
 BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
-    if (ShouldFail("wglDeleteContext")) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+    if (layer::ShouldFail("wglDeleteContext")) {
+        layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     PlatformRenderContext* record = FindContext(renderContext);
     if (record == nullptr) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+        layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (currentContext == renderContext) {
@@ -337,31 +340,31 @@ BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
 // NULL context, releases the current one (TRUE), failing only when nothing
 // is current and the DC is NULL too.
 BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
-    if (ShouldFail("wglMakeCurrent")) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+    if (layer::ShouldFail("wglMakeCurrent")) {
+        layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (renderContext == nullptr) {
         if (currentContext == nullptr && deviceContext == nullptr) {
-            SetLayerError(ERROR_INVALID_HANDLE);
+            layer::SetError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
         ReleaseCurrent();
         return TRUE;
     }
     PlatformRenderContext* context = FindContext(renderContext);
-    PlatformWindow* record = FindWindowRecord(FindWindowOfDc(deviceContext));
+    PlatformWindow* record = layer::FindWindowRecord(layer::FindWindowOfDc(deviceContext));
     if (context == nullptr || record == nullptr) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+        layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (record->pixelFormat != context->pixelFormat || !record->sdlHasGl) {
-        SetLayerError(ERROR_INVALID_PIXEL_FORMAT);
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
     if (SDL_GL_MakeCurrent(record->sdlWindow, context->glContext) != 0) {
         ReleaseCurrent();
-        SetLayerError(ERROR_INVALID_HANDLE);
+        layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     currentContext = renderContext;
@@ -371,7 +374,7 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
 
 // Public: the context made current by wglMakeCurrent, or NULL.
 HGLRC WINAPI wglGetCurrentContext(void) {
-    if (ShouldFail("wglGetCurrentContext")) {
+    if (layer::ShouldFail("wglGetCurrentContext")) {
         return nullptr;
     }
     return currentContext;
@@ -379,7 +382,7 @@ HGLRC WINAPI wglGetCurrentContext(void) {
 
 // Public: the DC the current context was made current with, or NULL.
 HDC WINAPI wglGetCurrentDC(void) {
-    if (ShouldFail("wglGetCurrentDC")) {
+    if (layer::ShouldFail("wglGetCurrentDC")) {
         return nullptr;
     }
     return currentDc;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/layer_internal.h"
+#include "platform/resource_table.h"
 #include "platform/test_seam.h"
 
 // What an HRSRC points to: the bytes of one resource.
@@ -79,12 +80,12 @@ static bool IsFoundResource(HRSRC resource) {
 
 // Public: the executable's handle for NULL; other module names are not found.
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-    if (ShouldFail("GetModuleHandleA")) {
-        SetLayerError(LAYER_ERROR_MOD_NOT_FOUND);
+    if (layer::ShouldFail("GetModuleHandleA")) {
+        layer::SetError(LAYER_ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
     if (moduleName != nullptr) {
-        SetLayerError(LAYER_ERROR_MOD_NOT_FOUND);
+        layer::SetError(LAYER_ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
     return &executableModule;
@@ -93,16 +94,16 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
 // Public: the resource of this name and type, or NULL (with the error
 // saying whether the type or only the name is missing).
 HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
-    if (ShouldFail("FindResourceA")) {
-        SetLayerError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    if (layer::ShouldFail("FindResourceA")) {
+        layer::SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     if (FindModule(module) == nullptr) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+        layer::SetError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     if (name == nullptr || type == nullptr) {
-        SetLayerError(ERROR_INVALID_PARAMETER);
+        layer::SetError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     const PlatformResource* table = servedTable != nullptr ? servedTable : platformResourceTable;
@@ -120,19 +121,19 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
             return RecordFound(table[i]);
         }
     }
-    SetLayerError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    layer::SetError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;
 }
 
 // Public: the address of a found resource's bytes; NULL for NULL or a
 // handle FindResourceA did not give.
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
-    if (ShouldFail("LoadResource")) {
-        SetLayerError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    if (layer::ShouldFail("LoadResource")) {
+        layer::SetError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
     }
     if (FindModule(module) == nullptr || resource == nullptr || !IsFoundResource(resource)) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+        layer::SetError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     return resource->data;
@@ -140,7 +141,7 @@ HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
 
 // Public: the bytes LoadResource gave (they stay where they are).
 LPVOID WINAPI LockResource(HGLOBAL resourceData) {
-    if (ShouldFail("LockResource")) {
+    if (layer::ShouldFail("LockResource")) {
         return nullptr;
     }
     return const_cast<void*>(resourceData);
@@ -148,12 +149,12 @@ LPVOID WINAPI LockResource(HGLOBAL resourceData) {
 
 // Public: the size of a found resource in bytes; 0 for an invalid handle.
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
-    if (ShouldFail("SizeofResource")) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+    if (layer::ShouldFail("SizeofResource")) {
+        layer::SetError(ERROR_INVALID_HANDLE);
         return 0;
     }
     if (FindModule(module) == nullptr || resource == nullptr || !IsFoundResource(resource)) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+        layer::SetError(ERROR_INVALID_HANDLE);
         return 0;
     }
     return static_cast<DWORD>(resource->size);

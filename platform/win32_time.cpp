@@ -10,7 +10,7 @@ static DWORD tickOffset = 0;         // added to every tick count, ms (wraps)
 static bool localTimeFixed = false;  // GetLocalTime returns fixedLocalTime
 static SYSTEMTIME fixedLocalTime;    // the time a test fixed
 
-DWORD LayerTickCount(void) {
+DWORD layer::TickCount(void) {
     struct timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     unsigned long long ms = static_cast<unsigned long long>(now.tv_sec) * 1000ull +
@@ -21,16 +21,16 @@ DWORD LayerTickCount(void) {
 // Public: milliseconds of the monotonic clock as an unsigned 32-bit count
 // that wraps (about every 49.7 days). A failed call returns 0.
 DWORD WINAPI GetTickCount(void) {
-    if (ShouldFail("GetTickCount")) {
+    if (layer::ShouldFail("GetTickCount")) {
         return 0;
     }
-    return LayerTickCount();
+    return layer::TickCount();
 }
 
 // Public: fills *localTime with the local date and time (local time zone,
 // milliseconds included), or with the time a test fixed. Can't fail.
 void WINAPI GetLocalTime(SYSTEMTIME* localTime) {
-    ShouldFail("GetLocalTime");
+    layer::ShouldFail("GetLocalTime");
     if (localTime == nullptr) {
         return;
     }

@@ -27,15 +27,15 @@ static const int defaultPosition = 64;  // px, x and y of a defaulted window
 static const int defaultWidth = 640;    // px, outer width of a defaulted window
 static const int defaultHeight = 480;   // px, outer height of a defaulted window
 
-std::vector<PlatformWindow*> layerWindows;             // every live window, oldest first
-static std::vector<WindowClassRecord*> windowClasses;  // registered classes
-static ATOM nextClassAtom = 0xC000;                    // atom of the next registered class
-static std::deque<MSG> postedQueue;                    // PostMessageA's messages, oldest first
-static bool quitPosted = false;                        // PostQuitMessage ran, WM_QUIT not taken
-static int quitExitCode = 0;                           // wParam of the pending WM_QUIT
-static HWND focusWindow = nullptr;                     // window with the keyboard focus
-static bool videoStarted = false;                      // SDL video runs
-static bool videoUnavailable = false;                  // SDL video could not start
+std::vector<PlatformWindow*> layer::windows;                  // every live window, oldest first
+static std::vector<layer::WindowClassRecord*> windowClasses;  // registered classes
+static ATOM nextClassAtom = 0xC000;                           // atom of the next registered class
+static std::deque<MSG> postedQueue;    // PostMessageA's messages, oldest first
+static bool quitPosted = false;        // PostQuitMessage ran, WM_QUIT not taken
+static int quitExitCode = 0;           // wParam of the pending WM_QUIT
+static HWND focusWindow = nullptr;     // window with the keyboard focus
+static bool videoStarted = false;      // SDL video runs
+static bool videoUnavailable = false;  // SDL video could not start
 
 // Shuts SDL down at process exit, once the program has destroyed its windows.
 // A process that ends with a window still alive, and so usually its GL
@@ -44,7 +44,7 @@ static bool videoUnavailable = false;                  // SDL video could not st
 // it tear the context down a second time and wait forever on its worker
 // threads.
 static void ShutDownSdl(void) {
-    if (!layerWindows.empty()) {
+    if (!layer::windows.empty()) {
         return;
     }
     SDL_Quit();
@@ -57,11 +57,11 @@ static bool HasFrame(DWORD style) {
 
 // The class registered under a name (compared without regard to case) or
 // under an atom given as MAKEINTATOM; NULL when there is none.
-static WindowClassRecord* FindClass(LPCSTR className) {
+static layer::WindowClassRecord* FindClass(LPCSTR className) {
     if (className == nullptr) {
         return nullptr;
     }
-    for (WindowClassRecord* record : windowClasses) {
+    for (layer::WindowClassRecord* record : windowClasses) {
         if (IS_INTRESOURCE(className)) {
             if (record->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(className))) {
                 return record;
@@ -128,12 +128,12 @@ static void SetNativeClassName(SDL_Window* native, const std::string& className)
 // Frees a window's records after its last message: forgets its contexts,
 // input, focus and queued messages and destroys the native window.
 static void FreeWindowRecord(HWND window) {
-    PlatformWindow* record = FindWindowRecord(window);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
         return;
     }
-    ForgetWindowContexts(window);
-    ForgetWindowInput(window);
+    layer::ForgetWindowContexts(window);
+    layer::ForgetWindowInput(window);
     if (focusWindow == window) {
         focusWindow = nullptr;
     }
@@ -143,7 +143,7 @@ static void FreeWindowRecord(HWND window) {
     if (record->sdlWindow != nullptr) {
         SDL_DestroyWindow(record->sdlWindow);
     }
-    layerWindows.erase(std::find(layerWindows.begin(), layerWindows.end(), record));
+    layer::windows.erase(std::find(layer::windows.begin(), layer::windows.end(), record));
     --record->windowClass->windowCount;
     delete record->deviceContext;
     delete record;
@@ -152,7 +152,7 @@ static void FreeWindowRecord(HWND window) {
 // Destroys a window: WM_DESTROY (when sendDestroy), WM_NCDESTROY, then frees
 // it. False for an invalid handle.
 static bool DestroyWindowRecord(HWND window, bool sendDestroy) {
-    PlatformWindow* record = FindWindowRecord(window);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
         return false;
     }
@@ -161,9 +161,9 @@ static bool DestroyWindowRecord(HWND window, bool sendDestroy) {
     }
     record->destroying = true;
     if (sendDestroy) {
-        SendToWindow(window, WM_DESTROY, 0, 0);
+        layer::SendToWindow(window, WM_DESTROY, 0, 0);
     }
-    SendToWindow(window, WM_NCDESTROY, 0, 0);
+    layer::SendToWindow(window, WM_NCDESTROY, 0, 0);
     FreeWindowRecord(window);
     return true;
 }
@@ -198,19 +198,19 @@ static bool TakeQueuedMessage(MSG* msg, HWND filterWindow, UINT filterMin, UINT 
         msg->message = WM_QUIT;
         msg->wParam = static_cast<WPARAM>(quitExitCode);
         msg->lParam = 0;
-        msg->time = LayerTickCount();
+        msg->time = layer::TickCount();
         msg->pt = CursorPosition();
         if (remove) {
             quitPosted = false;
         }
         return true;
     }
-    for (auto it = layerInputQueue.begin(); it != layerInputQueue.end(); ++it) {
+    for (auto it = layer::inputQueue.begin(); it != layer::inputQueue.end(); ++it) {
         if (PassesFilter(it->msg, filterWindow, filterMin, filterMax)) {
             *msg = it->msg;
             if (remove) {
-                NoteInputTaken(*it);
-                layerInputQueue.erase(it);
+                layer::NoteInputTaken(*it);
+                layer::inputQueue.erase(it);
             }
             return true;
         }
@@ -222,16 +222,16 @@ static bool TakeQueuedMessage(MSG* msg, HWND filterWindow, UINT filterMin, UINT 
 // sends WM_SHOWWINDOW, makes the window appear, then sends WM_SIZE with the
 // client size. Returns whether the window was visible before.
 static BOOL ShowOrHide(HWND window, int showCommand) {
-    PlatformWindow* record = FindWindowRecord(window);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     bool wasVisible = record->visible;
     if (showCommand == SW_HIDE) {
         if (wasVisible) {
-            SendToWindow(window, WM_SHOWWINDOW, FALSE, 0);
-            if (FindWindowRecord(window) == nullptr) {
+            layer::SendToWindow(window, WM_SHOWWINDOW, FALSE, 0);
+            if (layer::FindWindowRecord(window) == nullptr) {
                 return TRUE;
             }
             record->visible = false;
@@ -242,12 +242,12 @@ static BOOL ShowOrHide(HWND window, int showCommand) {
     if (wasVisible) {
         return TRUE;
     }
-    if (!CreateNativeWindow(window, false)) {
-        SetLayerError(LAYER_ERROR_NO_SYSTEM_RESOURCES);
+    if (!layer::CreateNativeWindow(window, false)) {
+        layer::SetError(LAYER_ERROR_NO_SYSTEM_RESOURCES);
         return FALSE;
     }
-    SendToWindow(window, WM_SHOWWINDOW, TRUE, 0);
-    if (FindWindowRecord(window) == nullptr) {
+    layer::SendToWindow(window, WM_SHOWWINDOW, TRUE, 0);
+    if (layer::FindWindowRecord(window) == nullptr) {
         return FALSE;
     }
     record->visible = true;
@@ -261,19 +261,19 @@ static BOOL ShowOrHide(HWND window, int showCommand) {
             record->clientWidth = width;
             record->clientHeight = height;
         }
-        SendToWindow(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+        layer::SendToWindow(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
     }
     return FALSE;
 }
 
-bool DisplayNamed(void) {
+bool layer::DisplayNamed(void) {
     const char* x11Display = std::getenv("DISPLAY");
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     return (x11Display != nullptr && *x11Display != '\0') ||
            (waylandDisplay != nullptr && *waylandDisplay != '\0');
 }
 
-bool EnsureVideo(void) {
+bool layer::EnsureVideo(void) {
     if (videoStarted) {
         return true;
     }
@@ -283,7 +283,7 @@ bool EnsureVideo(void) {
     // Without any display to talk to, don't let SDL probe for one (it could
     // pick a console driver): there is simply no video.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!DisplayNamed() && (driver == nullptr || *driver == '\0')) {
+    if (!layer::DisplayNamed() && (driver == nullptr || *driver == '\0')) {
         videoUnavailable = true;
         return false;
     }
@@ -300,15 +300,15 @@ bool EnsureVideo(void) {
     std::atexit(ShutDownSdl);
     videoStarted = true;
     SDL_StopTextInput();  // characters come from TranslateMessage, not from an IME
-    ApplyCursorVisibility();
+    layer::ApplyCursorVisibility();
     return true;
 }
 
-PlatformWindow* FindWindowRecord(HWND window) {
+PlatformWindow* layer::FindWindowRecord(HWND window) {
     if (window == nullptr) {
         return nullptr;
     }
-    for (PlatformWindow* record : layerWindows) {
+    for (PlatformWindow* record : layer::windows) {
         if (record == window) {
             return record;
         }
@@ -316,8 +316,8 @@ PlatformWindow* FindWindowRecord(HWND window) {
     return nullptr;
 }
 
-HWND FindWindowBySdlId(Uint32 windowId) {
-    for (PlatformWindow* record : layerWindows) {
+HWND layer::FindWindowBySdlId(Uint32 windowId) {
+    for (PlatformWindow* record : layer::windows) {
         if (record->sdlWindow != nullptr && SDL_GetWindowID(record->sdlWindow) == windowId) {
             return record;
         }
@@ -325,11 +325,11 @@ HWND FindWindowBySdlId(Uint32 windowId) {
     return nullptr;
 }
 
-HWND FindWindowOfDc(HDC deviceContext) {
+HWND layer::FindWindowOfDc(HDC deviceContext) {
     if (deviceContext == nullptr) {
         return nullptr;
     }
-    for (PlatformWindow* record : layerWindows) {
+    for (PlatformWindow* record : layer::windows) {
         if (record->deviceContext == deviceContext) {
             return record;
         }
@@ -337,17 +337,17 @@ HWND FindWindowOfDc(HDC deviceContext) {
     return nullptr;
 }
 
-LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    PlatformWindow* record = FindWindowRecord(window);
+LRESULT layer::SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
         return 0;
     }
     return record->procedure(window, message, wParam, lParam);
 }
 
-bool CreateNativeWindow(HWND window, bool opengl) {
-    PlatformWindow* record = FindWindowRecord(window);
-    if (record == nullptr || !EnsureVideo()) {
+bool layer::CreateNativeWindow(HWND window, bool opengl) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
+    if (record == nullptr || !layer::EnsureVideo()) {
         return false;
     }
     if (record->sdlWindow != nullptr && (record->sdlHasGl || !opengl)) {
@@ -374,8 +374,8 @@ bool CreateNativeWindow(HWND window, bool opengl) {
         outerWidth += frameLeft + frameRight;
         outerHeight += frameTop + frameBottom;
     }
-    bool fullscreen =
-        WantsFullscreen(record->style, record->outerX, record->outerY, outerWidth, outerHeight);
+    bool fullscreen = layer::WantsFullscreen(record->style, record->outerX, record->outerY,
+                                             outerWidth, outerHeight);
     if (fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN;
     }
@@ -398,19 +398,19 @@ bool CreateNativeWindow(HWND window, bool opengl) {
     return true;
 }
 
-void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+void layer::QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg = {};
     msg.hwnd = window;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = LayerTickCount();
+    msg.time = layer::TickCount();
     msg.pt = CursorPosition();
     postedQueue.push_back(msg);
 }
 
-void NoteClientPosition(HWND window, int clientX, int clientY) {
-    PlatformWindow* record = FindWindowRecord(window);
+void layer::NoteClientPosition(HWND window, int clientX, int clientY) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
         return;
     }
@@ -419,14 +419,14 @@ void NoteClientPosition(HWND window, int clientX, int clientY) {
     record->outerY = clientY - (framed ? frameTop : 0);
 }
 
-void NoteClientSize(HWND window, int clientWidth, int clientHeight, WPARAM kind) {
-    PlatformWindow* record = FindWindowRecord(window);
+void layer::NoteClientSize(HWND window, int clientWidth, int clientHeight, WPARAM kind) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
         return;
     }
     if (kind == SIZE_MINIMIZED) {
         record->minimized = true;
-        SendToWindow(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        layer::SendToWindow(window, WM_SIZE, SIZE_MINIMIZED, 0);
         return;
     }
     if (!record->minimized && clientWidth == record->clientWidth &&
@@ -436,46 +436,46 @@ void NoteClientSize(HWND window, int clientWidth, int clientHeight, WPARAM kind)
     record->minimized = false;
     record->clientWidth = clientWidth;
     record->clientHeight = clientHeight;
-    SendToWindow(window, WM_SIZE, kind, MAKELPARAM(clientWidth, clientHeight));
+    layer::SendToWindow(window, WM_SIZE, kind, MAKELPARAM(clientWidth, clientHeight));
 }
 
-HWND MoveFocus(HWND window) {
+HWND layer::MoveFocus(HWND window) {
     HWND previous = focusWindow;
     if (window == previous) {
         return previous;
     }
     focusWindow = window;
     if (previous != nullptr) {
-        SendToWindow(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+        layer::SendToWindow(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
     }
     if (window != nullptr && focusWindow == window) {
-        SendToWindow(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+        layer::SendToWindow(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     }
     return previous;
 }
 
-HWND CurrentFocus(void) {
+HWND layer::CurrentFocus(void) {
     return focusWindow;
 }
 
 // Public: registers a window class (the record is copied). Returns its atom,
 // or 0 for a missing procedure or name or a name already registered.
 ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
-    if (ShouldFail("RegisterClassA")) {
-        SetLayerError(ERROR_NOT_ENOUGH_MEMORY);
+    if (layer::ShouldFail("RegisterClassA")) {
+        layer::SetError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
     if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
         windowClass->lpszClassName == nullptr || IS_INTRESOURCE(windowClass->lpszClassName) ||
         windowClass->lpszClassName[0] == '\0') {
-        SetLayerError(ERROR_INVALID_PARAMETER);
+        layer::SetError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     if (FindClass(windowClass->lpszClassName) != nullptr) {
-        SetLayerError(ERROR_CLASS_ALREADY_EXISTS);
+        layer::SetError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
-    WindowClassRecord* record = new WindowClassRecord;
+    layer::WindowClassRecord* record = new layer::WindowClassRecord;
     record->name = windowClass->lpszClassName;
     record->atom = nextClassAtom++;
     record->style = windowClass->style;
@@ -491,17 +491,17 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
 // while a window of the class still exists. The instance is not compared.
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
     (void)instance;
-    if (ShouldFail("UnregisterClassA")) {
-        SetLayerError(ERROR_CLASS_DOES_NOT_EXIST);
+    if (layer::ShouldFail("UnregisterClassA")) {
+        layer::SetError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    WindowClassRecord* record = FindClass(className);
+    layer::WindowClassRecord* record = FindClass(className);
     if (record == nullptr) {
-        SetLayerError(ERROR_CLASS_DOES_NOT_EXIST);
+        layer::SetError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
     if (record->windowCount > 0) {
-        SetLayerError(LAYER_ERROR_CLASS_HAS_WINDOWS);
+        layer::SetError(LAYER_ERROR_CLASS_HAS_WINDOWS);
         return FALSE;
     }
     windowClasses.erase(std::find(windowClasses.begin(), windowClasses.end(), record));
@@ -516,24 +516,25 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                             int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
-    if (ShouldFail("CreateWindowExA")) {
-        SetLayerError(ERROR_NOT_ENOUGH_MEMORY);
+    if (layer::ShouldFail("CreateWindowExA")) {
+        layer::SetError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    WindowClassRecord* windowClass = FindClass(className);
+    layer::WindowClassRecord* windowClass = FindClass(className);
     if (windowClass == nullptr) {
-        SetLayerError(LAYER_ERROR_CANNOT_FIND_WND_CLASS);
+        layer::SetError(LAYER_ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
     // Only top-level windows exist here: an unknown owner and a child window
     // are both refused, each with its own error.
-    const bool unknownParent = parent != nullptr && FindWindowRecord(parent) == nullptr;
+    const bool unknownParent = parent != nullptr && layer::FindWindowRecord(parent) == nullptr;
     if (unknownParent || (style & WS_CHILD) != 0) {
-        SetLayerError(unknownParent ? LAYER_ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        layer::SetError(unknownParent ? LAYER_ERROR_INVALID_WINDOW_HANDLE
+                                      : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (!EnsureVideo()) {
-        SetLayerError(LAYER_ERROR_NO_SYSTEM_RESOURCES);
+    if (!layer::EnsureVideo()) {
+        layer::SetError(LAYER_ERROR_NO_SYSTEM_RESOURCES);
         return nullptr;
     }
     // As Windows does, an overlapped window always has a caption.
@@ -568,7 +569,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     record->clientWidth = std::max(0, clientWidth);
     record->clientHeight = std::max(0, clientHeight);
     record->deviceContext = new PlatformDeviceContext{record};
-    layerWindows.push_back(record);
+    layer::windows.push_back(record);
     ++windowClass->windowCount;
     HWND window = record;
 
@@ -586,20 +587,20 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     creation.lpszClass = className;
     creation.dwExStyle = exStyle;
     LPARAM creationParam = reinterpret_cast<LPARAM>(&creation);
-    if (!SendToWindow(window, WM_NCCREATE, 0, creationParam)) {
+    if (!layer::SendToWindow(window, WM_NCCREATE, 0, creationParam)) {
         DestroyWindowRecord(window, false);
-        SetLayerError(ERROR_SUCCESS);
+        layer::SetError(ERROR_SUCCESS);
         return nullptr;
     }
-    if (FindWindowRecord(window) == nullptr) {
+    if (layer::FindWindowRecord(window) == nullptr) {
         return nullptr;  // the procedure destroyed it
     }
-    if (SendToWindow(window, WM_CREATE, 0, creationParam) == -1) {
+    if (layer::SendToWindow(window, WM_CREATE, 0, creationParam) == -1) {
         DestroyWindowRecord(window, true);
-        SetLayerError(ERROR_SUCCESS);
+        layer::SetError(ERROR_SUCCESS);
         return nullptr;
     }
-    if (FindWindowRecord(window) == nullptr) {
+    if (layer::FindWindowRecord(window) == nullptr) {
         return nullptr;
     }
     if (showNow) {
@@ -611,12 +612,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 // Public: destroys a window: WM_DESTROY, then WM_NCDESTROY, then its native
 // window, device context and queued messages go. FALSE for an invalid handle.
 BOOL WINAPI DestroyWindow(HWND window) {
-    if (ShouldFail("DestroyWindow")) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+    if (layer::ShouldFail("DestroyWindow")) {
+        layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (!DestroyWindowRecord(window, true)) {
-        SetLayerError(ERROR_INVALID_HANDLE);
+        layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     return TRUE;
@@ -624,8 +625,8 @@ BOOL WINAPI DestroyWindow(HWND window) {
 
 // Public: ShowOrHide, above.
 BOOL WINAPI ShowWindow(HWND window, int showCommand) {
-    if (ShouldFail("ShowWindow")) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+    if (layer::ShouldFail("ShowWindow")) {
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     return ShowOrHide(window, showCommand);
@@ -633,12 +634,12 @@ BOOL WINAPI ShowWindow(HWND window, int showCommand) {
 
 // Public: raises a shown window above the others. TRUE for a valid window.
 BOOL WINAPI SetForegroundWindow(HWND window) {
-    if (ShouldFail("SetForegroundWindow")) {
+    if (layer::ShouldFail("SetForegroundWindow")) {
         return FALSE;
     }
-    PlatformWindow* record = FindWindowRecord(window);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     if (record->visible && record->sdlWindow != nullptr) {
@@ -651,17 +652,17 @@ BOOL WINAPI SetForegroundWindow(HWND window) {
 // WM_KILLFOCUS to the window that loses it and WM_SETFOCUS to the one that
 // gains it. Returns the previous focus window (NULL also on failure).
 HWND WINAPI SetFocus(HWND window) {
-    if (ShouldFail("SetFocus")) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+    if (layer::ShouldFail("SetFocus")) {
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    PlatformWindow* record = FindWindowRecord(window);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (window != nullptr && record == nullptr) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    HWND previous = MoveFocus(window);
-    record = FindWindowRecord(window);
+    HWND previous = layer::MoveFocus(window);
+    record = layer::FindWindowRecord(window);
     if (record != nullptr && record->visible && record->sdlWindow != nullptr) {
         SDL_SetWindowInputFocus(record->sdlWindow);
     }
@@ -670,14 +671,14 @@ HWND WINAPI SetFocus(HWND window) {
 
 // Public: the client rectangle: (0, 0) to the client width and height in px.
 BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
-    if (ShouldFail("GetClientRect")) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+    if (layer::ShouldFail("GetClientRect")) {
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    PlatformWindow* record = FindWindowRecord(window);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr || rect == nullptr) {
-        SetLayerError(record == nullptr ? LAYER_ERROR_INVALID_WINDOW_HANDLE
-                                        : ERROR_INVALID_PARAMETER);
+        layer::SetError(record == nullptr ? LAYER_ERROR_INVALID_WINDOW_HANDLE
+                                          : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     rect->left = 0;
@@ -691,12 +692,12 @@ BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
 // this style would need; `menu` adds a menu bar.
 BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     (void)exStyle;
-    if (ShouldFail("AdjustWindowRectEx")) {
-        SetLayerError(ERROR_INVALID_PARAMETER);
+    if (layer::ShouldFail("AdjustWindowRectEx")) {
+        layer::SetError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     if (rect == nullptr) {
-        SetLayerError(ERROR_INVALID_PARAMETER);
+        layer::SetError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     if (HasFrame(style)) {
@@ -713,13 +714,13 @@ BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle
 
 // Public: the window's own device context, the same handle every time.
 HDC WINAPI GetDC(HWND window) {
-    if (ShouldFail("GetDC")) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+    if (layer::ShouldFail("GetDC")) {
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    PlatformWindow* record = FindWindowRecord(window);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     return record->deviceContext;
@@ -728,10 +729,10 @@ HDC WINAPI GetDC(HWND window) {
 // Public: 1 when the DC belongs to the window (it stays valid: every window
 // keeps its own DC), 0 otherwise.
 int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
-    if (ShouldFail("ReleaseDC")) {
+    if (layer::ShouldFail("ReleaseDC")) {
         return 0;
     }
-    PlatformWindow* record = FindWindowRecord(window);
+    PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr || record->deviceContext != deviceContext) {
         return 0;
     }
@@ -742,15 +743,15 @@ int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
 // WM_QUIT once PostQuitMessage has run, then input from the native windows.
 // PM_REMOVE removes it, PM_NOREMOVE only looks. FALSE when nothing waits.
 BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg) {
-    if (ShouldFail("PeekMessageA")) {
+    if (layer::ShouldFail("PeekMessageA")) {
         return FALSE;
     }
     if (msg == nullptr) {
-        SetLayerError(ERROR_INVALID_PARAMETER);
+        layer::SetError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (window != nullptr && FindWindowRecord(window) == nullptr) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+    if (window != nullptr && layer::FindWindowRecord(window) == nullptr) {
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     bool remove = (removeMsg & PM_REMOVE) != 0;
@@ -760,53 +761,54 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
     if (!videoStarted) {
         return FALSE;
     }
-    PumpSdlEvents();  // may send size and focus messages, which may post
+    layer::PumpSdlEvents();  // may send size and focus messages, which may post
     return TakeQueuedMessage(msg, window, filterMin, filterMax, remove) ? TRUE : FALSE;
 }
 
 // Public: calls the procedure of the message's window with the message and
 // returns its result; 0 for a message without (or with an invalid) window.
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
-    if (ShouldFail("DispatchMessageA")) {
+    if (layer::ShouldFail("DispatchMessageA")) {
         return 0;
     }
-    if (msg == nullptr || FindWindowRecord(msg->hwnd) == nullptr) {
-        SetLayerError(msg == nullptr ? ERROR_INVALID_PARAMETER : LAYER_ERROR_INVALID_WINDOW_HANDLE);
+    if (msg == nullptr || layer::FindWindowRecord(msg->hwnd) == nullptr) {
+        layer::SetError(msg == nullptr ? ERROR_INVALID_PARAMETER
+                                       : LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return SendToWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return layer::SendToWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 // Public: calls the window's procedure directly and returns its result.
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (ShouldFail("SendMessageA")) {
+    if (layer::ShouldFail("SendMessageA")) {
         return 0;
     }
-    if (FindWindowRecord(window) == nullptr) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+    if (layer::FindWindowRecord(window) == nullptr) {
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return SendToWindow(window, message, wParam, lParam);
+    return layer::SendToWindow(window, message, wParam, lParam);
 }
 
 // Public: queues a message for a window (or, with NULL, for the thread).
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (ShouldFail("PostMessageA")) {
-        SetLayerError(ERROR_NOT_ENOUGH_MEMORY);
+    if (layer::ShouldFail("PostMessageA")) {
+        layer::SetError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    if (window != nullptr && FindWindowRecord(window) == nullptr) {
-        SetLayerError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+    if (window != nullptr && layer::FindWindowRecord(window) == nullptr) {
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    QueueMessage(window, message, wParam, lParam);
+    layer::QueueMessage(window, message, wParam, lParam);
     return TRUE;
 }
 
 // Public: asks for a WM_QUIT with wParam exitCode, handed out by PeekMessageA
 // once no posted message waits. Can't fail.
 void WINAPI PostQuitMessage(int exitCode) {
-    ShouldFail("PostQuitMessage");
+    layer::ShouldFail("PostQuitMessage");
     quitPosted = true;
     quitExitCode = exitCode;
 }
@@ -815,7 +817,7 @@ void WINAPI PostQuitMessage(int exitCode) {
 // SC_CLOSE becomes WM_CLOSE, WM_CLOSE destroys the window, WM_NCCREATE
 // agrees to creation; everything else returns 0.
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (ShouldFail("DefWindowProcA")) {
+    if (layer::ShouldFail("DefWindowProcA")) {
         return 0;
     }
     const LPARAM altDownBit = static_cast<LPARAM>(1) << 29;
@@ -824,12 +826,12 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
             return TRUE;
         case WM_SYSKEYDOWN:
             if (wParam == VK_F4 && (lParam & altDownBit) != 0) {
-                SendToWindow(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+                layer::SendToWindow(window, WM_SYSCOMMAND, SC_CLOSE, 0);
             }
             return 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {
-                SendToWindow(window, WM_CLOSE, 0, 0);
+                layer::SendToWindow(window, WM_CLOSE, 0, 0);
             }
             return 0;
         case WM_CLOSE:

@@ -4,8 +4,7 @@
 // 90 degrees points it at twelve.
 #include "scene/hands.h"
 
-#include "platform/win32.h"
-#include "scene/scene.h"
+#include "core/shared_state.h"
 
 // hour 0..23, minute 0..59, second 0..59 of a local time. Returns the three
 // hands' angles in degrees about z, unreduced: the hour hand advances half a

@@ -3,12 +3,8 @@
 // clock, three of them on an arbor (a pin with a closed lower end).
 #include "scene/mechanism.h"
 
-#include "app/frame_loop.h"
+#include "core/shared_state.h"
 #include "geometry/mechanism_lists.h"
-#include "platform/win32.h"
-#include "scene/scene.h"
-
-namespace {
 
 // One row of the wheel table. The angle in degrees is
 // sense * clock / divisor + phase; the offset (model units) comes before
@@ -36,8 +32,6 @@ const WheelRow wheelTable[8] = {
     {true, 1.68f, -3.5f, 0.0f, 0.0f, -1, 13.75, 4.0, &gear11List, 0.0f, 0.0f},
     {true, 0.3f, -4.0f, 0.0f, 0.0f, +1, 8.75, 8.0, &gear7List, 0.0f, 0.0f},
 };
-
-}  // namespace
 
 // wheel: 1 to 8, the row of the wheel table; clockMs: the smoothed clock in
 // milliseconds. Returns the wheel's angle in degrees, in double and not

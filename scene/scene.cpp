@@ -5,8 +5,8 @@
 
 #include <math.h>
 
-#include "app/frame_loop.h"
 #include "assets/texture_loader.h"
+#include "core/shared_state.h"
 #include "geometry/body_lists.h"
 #include "geometry/mechanism_lists.h"
 #include "scene/hands.h"

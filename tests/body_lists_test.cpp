@@ -11,20 +11,19 @@
 #include <vector>
 
 #include "assets/mesh_tables.h"
+#include "core/shared_state.h"
 #include "geometry/body_lists.h"
 #include "scene/scene.h"
 #include "tests/drawn_geometry.h"
 #include "tests/gl_support.h"
 
-namespace {
-
 typedef std::array<float, 16> Matrix;
 
-Matrix Identity() {
+static Matrix Identity() {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
-Matrix Translation(float x, float y, float z) {
+static Matrix Translation(float x, float y, float z) {
     Matrix m = Identity();
     m[12] = x;
     m[13] = y;
@@ -32,21 +31,21 @@ Matrix Translation(float x, float y, float z) {
     return m;
 }
 
-Matrix Scaling(float s) {
+static Matrix Scaling(float s) {
     Matrix m = Identity();
     m[0] = m[5] = m[10] = s;
     return m;
 }
 
 // The placement of the case list and of the crystal list.
-Matrix CasePlacement() {
+static Matrix CasePlacement() {
     return MultiplyMatrices(Translation(0, 2, -1.1f), Scaling(3.3f));
 }
-Matrix CrystalPlacement() {
+static Matrix CrystalPlacement() {
     return MultiplyMatrices(Translation(0, -0.6f, 0.58f), Scaling(0.65f));
 }
 
-::testing::AssertionResult SameMatrix(const Matrix& actual, const Matrix& expected) {
+static ::testing::AssertionResult SameMatrix(const Matrix& actual, const Matrix& expected) {
     for (int i = 0; i < 16; ++i) {
         if (fabsf(actual[i] - expected[i]) > 1e-5f) {
             ::testing::AssertionResult failure = ::testing::AssertionFailure();
@@ -61,25 +60,25 @@ Matrix CrystalPlacement() {
     return ::testing::AssertionSuccess();
 }
 
-std::array<float, 3> Apply(const Matrix& m, float x, float y, float z) {
+static std::array<float, 3> Apply(const Matrix& m, float x, float y, float z) {
     return {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
             m[2] * x + m[6] * y + m[10] * z + m[14]};
 }
 
-std::array<float, 4> CurrentColour() {
+static std::array<float, 4> CurrentColour() {
     std::array<float, 4> colour{};
     glGetFloatv(GL_CURRENT_COLOR, colour.data());
     return colour;
 }
 
-GLint BoundTexture() {
+static GLint BoundTexture() {
     GLint name = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
     return name;
 }
 
 // A texture of width x height RGB texels, nearest filtering, no mipmaps.
-GLuint MakeTexture(int width, int height, const unsigned char* rgb) {
+static GLuint MakeTexture(int width, int height, const unsigned char* rgb) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -104,11 +103,11 @@ struct BuildObservation {
     GLenum error;
 };
 
-BuildObservation built;
+static BuildObservation built;
 
 // The context, the two textures, the quadric and the lists, once per test
 // process, compiled as the scene does it.
-bool ListsReady() {
+static bool ListsReady() {
     static bool ready = false;
     if (ready) {
         return true;
@@ -145,7 +144,7 @@ bool ListsReady() {
 
 // Starts a call of a list from a known state: identity modelview, depth test
 // on, blending and texturing off, no texture bound, a colour no list uses.
-void ResetState() {
+static void ResetState() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_DEPTH_TEST);
@@ -156,7 +155,7 @@ void ResetState() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-void ExpectColour(const std::array<float, 4>& colour, float r, float g, float b, float a) {
+static void ExpectColour(const std::array<float, 4>& colour, float r, float g, float b, float a) {
     EXPECT_NEAR(colour[0], r, 1e-6f);
     EXPECT_NEAR(colour[1], g, 1e-6f);
     EXPECT_NEAR(colour[2], b, 1e-6f);
@@ -405,7 +404,7 @@ struct Pixel {
     int r, g, b;
 };
 
-void BeginPicture(bool fromBehind) {
+static void BeginPicture(bool fromBehind) {
     glViewport(0, 0, 256, 256);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -424,7 +423,7 @@ void BeginPicture(bool fromBehind) {
 }
 
 // The pixel at (x, y) of the view (model units, as seen).
-Pixel PixelAt(float x, float y) {
+static Pixel PixelAt(float x, float y) {
     unsigned char rgb[3] = {0, 0, 0};
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -433,7 +432,7 @@ Pixel PixelAt(float x, float y) {
     return {rgb[0], rgb[1], rgb[2]};
 }
 
-void ExpectPixel(Pixel p, int r, int g, int b, const char* where) {
+static void ExpectPixel(Pixel p, int r, int g, int b, const char* where) {
     EXPECT_NEAR(p.r, r, 3) << where;
     EXPECT_NEAR(p.g, g, 3) << where;
     EXPECT_NEAR(p.b, b, 3) << where;
@@ -492,5 +491,3 @@ TEST(BodyListsTest, CrystalAddsBothLayersOverWhatIsInFront) {
     ExpectPixel(PixelAt(-1.5f, 0), 204, 204, 204, "both layers alone");
     glEnable(GL_LIGHTING);
 }
-
-}  // namespace

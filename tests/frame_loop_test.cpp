@@ -9,10 +9,9 @@
 
 #include "app/frame_loop.h"
 #include "app/main_window.h"
+#include "core/shared_state.h"
 #include "platform/test_seam.h"
 #include "scene/scene.h"
-
-namespace {
 
 struct ClockCase {
     int64_t previous;
@@ -20,7 +19,7 @@ struct ClockCase {
     int64_t expected;
 };
 
-TEST(ClockTest, RunningAverageMovesHalfWay) {
+TEST(SmoothedClockTest, RunningAverageMovesHalfWay) {
     const int64_t day = 86400000;
     const ClockCase cases[] = {
         {0, 0, 0},
@@ -41,7 +40,7 @@ TEST(ClockTest, RunningAverageMovesHalfWay) {
     }
 }
 
-TEST(ClockTest, RawTimeCrossesTheTickCounterWrap) {
+TEST(SmoothedClockTest, RawTimeCrossesTheTickCounterWrap) {
     EXPECT_EQ(AdvanceRawMs(1000, 0xFFFFFFF0u, 0x10u), 1032);
     EXPECT_EQ(AdvanceRawMs(0, 5, 5), 0);
     EXPECT_EQ(AdvanceRawMs((int64_t(1) << 32) - 1, 0xFFFFFFFFu, 0u), int64_t(1) << 32);
@@ -50,7 +49,7 @@ TEST(ClockTest, RawTimeCrossesTheTickCounterWrap) {
 // Sixty days of frames one minute apart, starting just before the tick
 // counter wraps: the clock never decreases, never jumps and trails the true
 // time by about one interval.
-TEST(ClockTest, SixtyDaysOfFramesStaySmooth) {
+TEST(SmoothedClockTest, SixtyDaysOfFramesStaySmooth) {
     const DWORD minute = 60000;
     DWORD tick = 0xFFFF0000u;
     int64_t raw = 0;
@@ -79,14 +78,14 @@ struct LoopRun {
     std::vector<bool> wireframe;  // the flag at each swap (toggles apply after a swap)
     void (*onSwap)(int) = nullptr;
 };
-LoopRun run;
+static LoopRun run;
 
-int IgnoreBox(HWND, const char* text, const char* caption, UINT) {
+static int IgnoreBox(HWND, const char* text, const char* caption, UINT) {
     ADD_FAILURE() << "unexpected box " << caption << ": " << text;
     return IDOK;
 }
 
-void RecordSwap(int) {
+static void RecordSwap(int) {
     ++run.swaps;
     run.clock.push_back(elapsedMs);
     run.wireframe.push_back(wireframe);
@@ -98,7 +97,7 @@ void RecordSwap(int) {
     }
 }
 
-int RunProgram(void (*onSwap)(int)) {
+static int RunProgram(void (*onSwap)(int)) {
     run = LoopRun();
     run.onSwap = onSwap;
     elapsedMs = 0;
@@ -116,7 +115,7 @@ int RunProgram(void (*onSwap)(int)) {
     return result;
 }
 
-void Post(UINT message, WPARAM wParam) {
+static void Post(UINT message, WPARAM wParam) {
     PostMessageA(mainWindow, message, wParam, 0);
 }
 
@@ -234,5 +233,3 @@ TEST(FrameLoopTest, ClockRisesSmoothlyAcrossTheTickWrap) {
         EXPECT_LE(run.clock[i] - run.clock[i - 1], 300) << "frame " << i;
     }
 }
-
-}  // namespace

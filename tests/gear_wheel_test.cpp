@@ -13,8 +13,6 @@
 #include "tests/drawn_geometry.h"
 #include "tests/gl_support.h"
 
-namespace {
-
 const double pi = 3.14159265358979323846;
 
 struct WheelCase {
@@ -39,16 +37,16 @@ const char* const groupNames[] = {"unknown",        "+z face ring",   "-z face r
                                   "+z tooth faces", "-z tooth faces", "rim strip",
                                   "bore wall"};
 // Quad strips send two vertices per triangle plus two; quads two per triangle.
-bool IsStrip(int group) {
+static bool IsStrip(int group) {
     return group == frontRing || group == backRing || group == rim || group == bore;
 }
 
-float Radius(const DrawnCorner& c) {
+static float Radius(const DrawnCorner& c) {
     return sqrtf(c.x * c.x + c.y * c.y);
 }
 
 // Which group a drawn triangle belongs to, from where its corners lie.
-int Classify(const DrawnTriangle& t, const WheelCase& w) {
+static int Classify(const DrawnTriangle& t, const WheelCase& w) {
     const float frontZ = w.width * 0.5f;
     const float rootRadius = w.outerRadius - w.toothDepth / 2.0f;
     const float eps = 1e-4f;
@@ -76,7 +74,8 @@ struct GroupRun {
     int group;
     std::vector<DrawnTriangle> triangles;
 };
-std::vector<GroupRun> GroupRuns(const std::vector<DrawnTriangle>& triangles, const WheelCase& w) {
+static std::vector<GroupRun> GroupRuns(const std::vector<DrawnTriangle>& triangles,
+                                       const WheelCase& w) {
     std::vector<GroupRun> runs;
     for (const DrawnTriangle& t : triangles) {
         const int group = Classify(t, w);
@@ -88,13 +87,13 @@ std::vector<GroupRun> GroupRuns(const std::vector<DrawnTriangle>& triangles, con
     return runs;
 }
 
-std::vector<DrawnTriangle> DrawWheel(const WheelCase& w) {
+static std::vector<DrawnTriangle> DrawWheel(const WheelCase& w) {
     return CaptureTriangles(
         [&w] { BuildGearWheel(w.innerRadius, w.outerRadius, w.width, w.teeth, w.toothDepth); });
 }
 
 // The runs of a wheel, failing the test unless they are the six groups in order.
-std::vector<GroupRun> SixGroups(const WheelCase& w) {
+static std::vector<GroupRun> SixGroups(const WheelCase& w) {
     std::vector<GroupRun> runs = GroupRuns(DrawWheel(w), w);
     EXPECT_EQ(runs.size(), 6u);
     for (size_t i = 0; i < runs.size() && i < 6; ++i) {
@@ -107,12 +106,13 @@ std::vector<GroupRun> SixGroups(const WheelCase& w) {
     return runs;
 }
 
-bool Near(const DrawnCorner& c, float x, float y, float z, float eps = 2e-5f) {
+static bool Near(const DrawnCorner& c, float x, float y, float z, float eps = 2e-5f) {
     return fabsf(c.x - x) < eps && fabsf(c.y - y) < eps && fabsf(c.z - z) < eps;
 }
 
 // Whether the two triangles of a quad have a corner at (x, y, z).
-bool QuadHasCorner(const DrawnTriangle& a, const DrawnTriangle& b, float x, float y, float z) {
+static bool QuadHasCorner(const DrawnTriangle& a, const DrawnTriangle& b, float x, float y,
+                          float z) {
     for (const DrawnTriangle* t : {&a, &b}) {
         for (const DrawnCorner& c : t->corner) {
             if (Near(c, x, y, z))
@@ -123,8 +123,8 @@ bool QuadHasCorner(const DrawnTriangle& a, const DrawnTriangle& b, float x, floa
 }
 
 // The corners of a quad's two triangles that lie at angle 0 on the root circle.
-std::vector<DrawnCorner> CornersAtAngleZero(const DrawnTriangle& a, const DrawnTriangle& b,
-                                            float rootRadius) {
+static std::vector<DrawnCorner> CornersAtAngleZero(const DrawnTriangle& a, const DrawnTriangle& b,
+                                                   float rootRadius) {
     std::vector<DrawnCorner> found;
     for (const DrawnTriangle* t : {&a, &b}) {
         for (const DrawnCorner& c : t->corner) {
@@ -369,7 +369,7 @@ struct Picture {
     }
 };
 template <class Place>
-Picture DrawLit(Place place, double nearDepth, double farDepth) {
+static Picture DrawLit(Place place, double nearDepth, double farDepth) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glViewport(0, 0, 256, 256);
     glMatrixMode(GL_PROJECTION);
@@ -500,5 +500,3 @@ TEST(GearWheelTest, ChangesOnlyTheShadeModelAndTheNormal) {
         glLoadIdentity();
     }
 }
-
-}  // namespace

@@ -3,15 +3,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool contextReady = false;
-
-}  // namespace
+static bool contextReady = false;
 
 bool OpenGlTestContext(int width, int height) {
     if (contextReady) {

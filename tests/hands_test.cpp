@@ -6,17 +6,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/shared_state.h"
 #include "platform/test_seam.h"
 #include "scene/hands.h"
 #include "scene/scene.h"
 #include "tests/drawn_geometry.h"
 #include "tests/gl_support.h"
 
-namespace {
-
 const double pi = 3.14159265358979323846;
 
-bool HandsReady() {
+static bool HandsReady() {
     static bool ready = false;
     if (!ready) {
         if (!OpenGlTestContext()) {
@@ -28,7 +27,7 @@ bool HandsReady() {
     return true;
 }
 
-SYSTEMTIME LocalTime(int hour, int minute, int second, int milliseconds = 0) {
+static SYSTEMTIME LocalTime(int hour, int minute, int second, int milliseconds = 0) {
     SYSTEMTIME time = {};
     time.wYear = 2024;
     time.wMonth = 2;
@@ -77,7 +76,7 @@ TEST(HandAnglesTest, AfternoonHoursAreAFullTurnBehindTheMorning) {
 }
 
 // The drawn triangles of DrawHands at a fixed local time.
-std::vector<DrawnTriangle> HandsAt(const SYSTEMTIME& time) {
+static std::vector<DrawnTriangle> HandsAt(const SYSTEMTIME& time) {
     PlatformSetLocalTime(&time);
     std::vector<DrawnTriangle> drawn = CaptureTriangles([] { DrawHands(); }, 8.0f);
     PlatformSetLocalTime(nullptr);
@@ -86,7 +85,7 @@ std::vector<DrawnTriangle> HandsAt(const SYSTEMTIME& time) {
 
 // (x, y) of the hand's own frame turned by angle degrees about z, moved to
 // its pivot.
-std::array<float, 3> Placed(const float p[3], double angle, float pivotY) {
+static std::array<float, 3> Placed(const float p[3], double angle, float pivotY) {
     const double a = angle * pi / 180.0;
     return {static_cast<float>(p[0] * cos(a) - p[1] * sin(a)),
             static_cast<float>(p[0] * sin(a) + p[1] * cos(a) + pivotY), p[2] + 0.4f};
@@ -153,7 +152,7 @@ TEST(DrawHandsTest, HandsAsDrawnAtFixedTimes) {
 }
 
 // Every corner's colour as GL hands it back with lighting off, per polygon.
-std::vector<std::vector<std::array<float, 3>>> ColoursAt(const SYSTEMTIME& time) {
+static std::vector<std::vector<std::array<float, 3>>> ColoursAt(const SYSTEMTIME& time) {
     PlatformSetLocalTime(&time);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glDisable(GL_LIGHTING);
@@ -266,5 +265,3 @@ TEST(DrawHandsTest, TimesThatLookAlike) {
         }
     }
 }
-
-}  // namespace

@@ -14,24 +14,22 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<unsigned char> ReadFile(const std::string& path) {
+static std::vector<unsigned char> ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(file),
                                       std::istreambuf_iterator<char>());
 }
 
-std::vector<unsigned char> ReadAsset(const char* name) {
+static std::vector<unsigned char> ReadAsset(const char* name) {
     return ReadFile(std::string(SOURCE_DIR) + "/assets/" + name);
 }
 
-uint32_t Little32(const std::vector<unsigned char>& bytes, size_t at) {
+static uint32_t Little32(const std::vector<unsigned char>& bytes, size_t at) {
     return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
            (static_cast<uint32_t>(bytes[at + 3]) << 24);
 }
 
-unsigned Little16(const std::vector<unsigned char>& bytes, size_t at) {
+static unsigned Little16(const std::vector<unsigned char>& bytes, size_t at) {
     return bytes[at] | (bytes[at + 1] << 8);
 }
 
@@ -41,19 +39,19 @@ struct Rgb {
 
 // Pixel (x, y) of a square 24-bit bottom-up BMP with pixels at byte 54, y
 // counted from the top of the picture.
-Rgb PixelFromTop(const std::vector<unsigned char>& bmp, int side, int x, int y) {
+static Rgb PixelFromTop(const std::vector<unsigned char>& bmp, int side, int x, int y) {
     size_t at = 54 + (static_cast<size_t>(side - 1 - y) * side + x) * 3;
     return Rgb{bmp[at + 2], bmp[at + 1], bmp[at]};
 }
 
 // 0 for white up to 255 for black.
-double Darkness(Rgb p) {
+static double Darkness(Rgb p) {
     return 255.0 - (p.r + p.g + p.b) / 3.0;
 }
 
 // The darkness of the picture at the point (x, y) in continuous image
 // coordinates (pixel centres at half-integers), interpolated bilinearly.
-double DarknessAt(const std::vector<unsigned char>& bmp, int side, double x, double y) {
+static double DarknessAt(const std::vector<unsigned char>& bmp, int side, double x, double y) {
     double fx = x - 0.5, fy = y - 0.5;
     int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
     double ax = fx - x0, ay = fy - y0;
@@ -129,8 +127,8 @@ TEST(ReflectionImage, IsGreyWithAWhiteHighlightNearTheCentreFadingToDarkGrey) {
 // The centre of the ink of a mark drawn around (x, y): the darkness-weighted
 // mean position of the pixels within radius, counting only darkness above
 // floor (the flat tint of the area around the mark).
-void InkCentre(const std::vector<unsigned char>& bmp, double x, double y, double radius,
-               double floor, double* inkX, double* inkY) {
+static void InkCentre(const std::vector<unsigned char>& bmp, double x, double y, double radius,
+                      double floor, double* inkX, double* inkY) {
     double sum = 0, sumX = 0, sumY = 0;
     for (int py = static_cast<int>(y - radius) - 1; py <= static_cast<int>(y + radius) + 1; ++py) {
         for (int px = static_cast<int>(x - radius) - 1; px <= static_cast<int>(x + radius) + 1;
@@ -240,5 +238,3 @@ TEST(ImageGenerator, RedrawsTheCommittedImagesByteForByte) {
     }
     rmdir(outDir);
 }
-
-}  // namespace

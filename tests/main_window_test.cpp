@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "core/shared_state.h"
 #include "platform/test_seam.h"
 #include "tests/gl_support.h"
 
-namespace {
+static std::vector<std::string> boxes;
 
-std::vector<std::string> boxes;
-
-int RecordBox(HWND owner, const char* text, const char* caption, UINT type) {
+static int RecordBox(HWND owner, const char* text, const char* caption, UINT type) {
     EXPECT_EQ(owner, nullptr);
     EXPECT_STREQ(caption, "Error");
     EXPECT_EQ(type, UINT(MB_OK | MB_ICONERROR));
@@ -26,7 +25,7 @@ int RecordBox(HWND owner, const char* text, const char* caption, UINT type) {
 }
 
 // A fresh process as far as the window module is concerned.
-void ResetWindowState() {
+static void ResetWindowState() {
     mainWindow = nullptr;
     deviceContext = nullptr;
     renderContext = nullptr;
@@ -39,7 +38,7 @@ void ResetWindowState() {
 
 // True when nothing of the program's window is left: the class can be
 // registered again (it cannot while it or a window of it exists).
-bool NothingLeftBehind() {
+static bool NothingLeftBehind() {
     WNDCLASSA probe = {};
     probe.lpfnWndProc = DefWindowProcA;
     probe.hInstance = GetModuleHandleA(nullptr);
@@ -222,5 +221,3 @@ TEST(ResizeViewportTest, ViewportAndPerspectiveFollowTheSize) {
         }
     }
 }
-
-}  // namespace

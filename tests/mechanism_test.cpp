@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "core/shared_state.h"
 #include "geometry/gear_wheel.h"
 #include "geometry/mechanism_lists.h"
 #include "scene/mechanism.h"
@@ -17,13 +18,11 @@
 #include "tests/drawn_geometry.h"
 #include "tests/gl_support.h"
 
-namespace {
-
 const double pi = 3.14159265358979323846;
 
 // The context, the scene's quadric (as the scene makes it) and the four lists,
 // once per test process.
-bool ListsReady() {
+static bool ListsReady() {
     static bool ready = false;
     if (!ready) {
         if (!OpenGlTestContext()) {
@@ -36,18 +35,19 @@ bool ListsReady() {
     return true;
 }
 
-float Radius(const DrawnCorner& c) {
+static float Radius(const DrawnCorner& c) {
     return sqrtf(c.x * c.x + c.y * c.y);
 }
 
-bool SameCorner(const DrawnCorner& a, const DrawnCorner& b, float eps = 2e-6f) {
+static bool SameCorner(const DrawnCorner& a, const DrawnCorner& b, float eps = 2e-6f) {
     return fabsf(a.x - b.x) < eps && fabsf(a.y - b.y) < eps && fabsf(a.z - b.z) < eps &&
            fabsf(a.nx - b.nx) < eps && fabsf(a.ny - b.ny) < eps && fabsf(a.nz - b.nz) < eps;
 }
 
 // Whether a and b, from index offset on, hold the same triangles as expected.
-::testing::AssertionResult SameTriangles(const std::vector<DrawnTriangle>& drawn, size_t offset,
-                                         const std::vector<DrawnTriangle>& expected) {
+static ::testing::AssertionResult SameTriangles(const std::vector<DrawnTriangle>& drawn,
+                                                size_t offset,
+                                                const std::vector<DrawnTriangle>& expected) {
     if (drawn.size() < offset + expected.size()) {
         return ::testing::AssertionFailure()
                << "only " << drawn.size() << " triangles, expected at least "
@@ -87,7 +87,7 @@ TEST(MechanismListsTest, FourListsMadeInOrderOneNameEach) {
 
 // A starting matrix and what each list is to leave on top of it, both made
 // with GL's own matrix operations.
-std::array<float, 16> StartMatrix() {
+static std::array<float, 16> StartMatrix() {
     glLoadIdentity();
     glTranslatef(1.0f, -2.0f, -30.0f);
     glRotatef(33.0f, 1.0f, 2.0f, 0.5f);
@@ -166,7 +166,7 @@ TEST(MechanismListsTest, EachListStartsWithItsWheel) {
 // A 256 x 256 picture of draw seen from +z under an orthographic view of
 // -3.3 .. 3.3, lit from the front, pixels within 0.45 of the centre (the hub)
 // blacked out.
-std::vector<unsigned char> FrontPicture(void (*draw)()) {
+static std::vector<unsigned char> FrontPicture(void (*draw)()) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glViewport(0, 0, 256, 256);
     glMatrixMode(GL_PROJECTION);
@@ -208,7 +208,8 @@ std::vector<unsigned char> FrontPicture(void (*draw)()) {
     return rgb;
 }
 
-int DifferentPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+static int DifferentPixels(const std::vector<unsigned char>& a,
+                           const std::vector<unsigned char>& b) {
     int different = 0;
     for (size_t i = 0; i < a.size(); i += 3) {
         different +=
@@ -308,8 +309,8 @@ TEST(MechanismListsTest, HubOfTheThirtyTwoToothWheel) {
         CaptureTriangles([] { BuildGearWheel(2.5f, 3.0f, 0.3f, 32, 0.3f); }).size();
     ASSERT_GT(drawn.size(), wheel);
 
-    // The hub's parts in drawing order: outer wall, bore, +z ring, -z ring.
-    enum Part { other, wall, bore, frontRing, backRing };
+    // The hub's surfaces in drawing order: outer wall, bore, +z ring, -z ring.
+    enum HubSurface { other, wall, bore, frontRing, backRing };
     const char* const names[] = {"other", "outer wall", "bore", "+z ring", "-z ring"};
     std::vector<int> order;
     std::vector<int> counts(5, 0);
@@ -330,22 +331,22 @@ TEST(MechanismListsTest, HubOfTheThirtyTwoToothWheel) {
             onBore += fabsf(Radius(c) - 0.2f) < 1e-5f;
             inRing += Radius(c) > 0.2f - 1e-5f && Radius(c) < 0.4f + 1e-5f;
         }
-        int part = other;
+        int surface = other;
         if (onWall == 3 && front + back == 3)
-            part = wall;
+            surface = wall;
         if (onBore == 3 && front + back == 3)
-            part = bore;
+            surface = bore;
         if (front == 3 && inRing == 3)
-            part = frontRing;
+            surface = frontRing;
         if (back == 3 && inRing == 3)
-            part = backRing;
-        ++counts[part];
-        if (order.empty() || order.back() != part)
-            order.push_back(part);
-        SCOPED_TRACE(::testing::Message() << "triangle " << i << ", " << names[part]);
+            surface = backRing;
+        ++counts[surface];
+        if (order.empty() || order.back() != surface)
+            order.push_back(surface);
+        SCOPED_TRACE(::testing::Message() << "triangle " << i << ", " << names[surface]);
         EXPECT_GT(FacingCosine(t), 0.9f);
         const DrawnCorner& shading = t.corner[2];
-        switch (part) {
+        switch (surface) {
             case wall:  // outwards
                 EXPECT_NEAR(shading.nx, shading.x / 0.4f, 1e-3);
                 EXPECT_NEAR(shading.ny, shading.y / 0.4f, 1e-3);
@@ -422,7 +423,7 @@ struct Placement {
 // Stand-ins for the gear lists: each marks itself with its tooth count, sends
 // its frame's origin and a point on its x axis, and leaves behind the same
 // transform the real list does.
-GLuint MarkerList(int teeth) {
+static GLuint MarkerList(int teeth) {
     const GLuint list = glGenLists(1);
     glNewList(list, GL_COMPILE);
     glPassThrough(static_cast<GLfloat>(teeth));
@@ -443,7 +444,7 @@ GLuint MarkerList(int teeth) {
 
 // Runs DrawMechanism at a clock value in GL_3D feedback under an
 // orthographic box of -8 .. 8, with the real lists swapped for markers.
-std::vector<Placement> CapturePlacements(int64_t clockMs) {
+static std::vector<Placement> CapturePlacements(int64_t clockMs) {
     static GLuint markers[4] = {0, 0, 0, 0};
     if (markers[0] == 0) {
         markers[0] = MarkerList(32);
@@ -608,5 +609,3 @@ TEST(DrawMechanismTest, RestoresTheMatrixAndLeavesTheWheelsColour) {
     elapsedMs = 0;
     glLoadIdentity();
 }
-
-}  // namespace

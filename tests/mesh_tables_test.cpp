@@ -20,8 +20,6 @@
 
 #include "assets/mesh_tables.h"
 
-namespace {
-
 struct Mesh {
     const char* name;
     const MeshVertex* vertices;
@@ -33,7 +31,7 @@ struct Mesh {
 };
 
 // Names the mesh in test names and messages instead of dumping its bytes.
-void PrintTo(const Mesh& mesh, std::ostream* out) {
+static void PrintTo(const Mesh& mesh, std::ostream* out) {
     *out << mesh.name;
 }
 
@@ -46,31 +44,31 @@ struct Vec {
     double x, y, z;
 };
 
-Vec ToVec(const MeshVertex& v) {
+static Vec ToVec(const MeshVertex& v) {
     return {v.x, v.y, v.z};
 }
-Vec Sub(Vec a, Vec b) {
+static Vec Sub(Vec a, Vec b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-Vec Cross(Vec a, Vec b) {
+static Vec Cross(Vec a, Vec b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double Dot(Vec a, Vec b) {
+static double Dot(Vec a, Vec b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-double Length(Vec a) {
+static double Length(Vec a) {
     return sqrt(Dot(a, a));
 }
 
 // (P1 - P0) x (P2 - P0) of a face.
-Vec Winding(const Mesh& mesh, const MeshFace& face) {
+static Vec Winding(const Mesh& mesh, const MeshFace& face) {
     const Vec p0 = ToVec(mesh.vertices[face.vertexIndex[0]]);
     const Vec p1 = ToVec(mesh.vertices[face.vertexIndex[1]]);
     const Vec p2 = ToVec(mesh.vertices[face.vertexIndex[2]]);
     return Cross(Sub(p1, p0), Sub(p2, p0));
 }
 
-std::string Describe(const MeshFace& f) {
+static std::string Describe(const MeshFace& f) {
     std::ostringstream text;
     text << "(" << f.vertexIndex[0] << ", " << f.vertexIndex[1] << ", " << f.vertexIndex[2] << " / "
          << f.normalIndex[0] << ", " << f.normalIndex[1] << ", " << f.normalIndex[2] << ")";
@@ -226,7 +224,7 @@ const CasePart caseParts[] = {
 const int bodyNormalRows = 2691;  // rows 0-2690 serve the body, the rest the crown group
 
 // The y of the case's axis: the shell's back apex lies on it.
-double CaseAxisY() {
+static double CaseAxisY() {
     int apex = 0;
     for (int v = 0; v <= 897; ++v) {
         if (caseVertices[v].z < caseVertices[apex].z) {
@@ -236,7 +234,7 @@ double CaseAxisY() {
     return caseVertices[apex].y;
 }
 
-double CaseRadius(int v) {
+static double CaseRadius(int v) {
     return hypot(caseVertices[v].x, caseVertices[v].y - CaseAxisY());
 }
 
@@ -451,7 +449,8 @@ struct TellingCorner {
     MeshVertex position, normal;
 };
 
-void ExpectCorners(const Mesh& mesh, const MeshFace& face, const TellingCorner (&corners)[3]) {
+static void ExpectCorners(const Mesh& mesh, const MeshFace& face,
+                          const TellingCorner (&corners)[3]) {
     for (int k = 0; k < 3; ++k) {
         const MeshVertex& p = mesh.vertices[face.vertexIndex[k]];
         const MeshVertex& n = mesh.normals[face.normalIndex[k]];
@@ -464,7 +463,7 @@ void ExpectCorners(const Mesh& mesh, const MeshFace& face, const TellingCorner (
     }
 }
 
-void ExpectIndices(const MeshFace& face, const int (&indices)[6], const char* what) {
+static void ExpectIndices(const MeshFace& face, const int (&indices)[6], const char* what) {
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(face.vertexIndex[k], indices[k]) << what << " vertex of corner " << k;
         EXPECT_EQ(face.normalIndex[k], indices[3 + k]) << what << " normal of corner " << k;
@@ -493,13 +492,13 @@ TEST(TellingRowsTest, FirstAndLastFaces) {
 // dial's frame (dial radius 6.8 at z 0.3); the crystal sits in the case's
 // frame translated by (0, -0.6, 0.58) and scaled by 0.65.
 
-double ToDialZ(double caseZ) {
+static double ToDialZ(double caseZ) {
     return 3.3 * caseZ - 1.1;
 }
 
 // The extreme radius (largest or smallest) and z over a run of case rows whose
 // z matches `z` (all rows when z is NaN).
-void RunExtent(int first, int last, double z, double* lowRadius, double* highRadius) {
+static void RunExtent(int first, int last, double z, double* lowRadius, double* highRadius) {
     *lowRadius = 1e9;
     *highRadius = -1e9;
     for (int v = first; v <= last; ++v) {
@@ -562,7 +561,7 @@ TEST(PlacementTest, FrontPlateUnderTheDialBezelRoundItsEdgeCrystalOverTheBezel) 
 // ---------------------------------------------------------------------------
 // One source of truth: the committed tables are what the generator writes.
 
-std::string ReadFile(const std::string& path) {
+static std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -584,5 +583,3 @@ TEST(GeneratedTablesTest, CommittedTablesEqualTheGeneratorsOutput) {
     EXPECT_TRUE(generated == committed)
         << "assets/mesh_tables.cpp differs from what tools/make_meshes writes; run make_meshes";
 }
-
-}  // namespace

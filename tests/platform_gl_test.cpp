@@ -11,14 +11,12 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 
-namespace {
-
-LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
 // The program's request: double-buffered RGBA, 32 colour bits, 16 depth bits.
-PIXELFORMATDESCRIPTOR ProgramRequest() {
+static PIXELFORMATDESCRIPTOR ProgramRequest() {
     PIXELFORMATDESCRIPTOR request = {};
     request.nSize = sizeof(request);
     request.nVersion = 1;
@@ -269,9 +267,9 @@ TEST_F(PixelFormatTest, DestroyingTheWindowReleasesItsCurrentContext) {
     EXPECT_FALSE(SwapBuffers(dc));
 }
 
-int swapsSeen = 0;
-int lastSwapCount = 0;
-void CountSwap(int swapCount) {
+static int swapsSeen = 0;
+static int lastSwapCount = 0;
+static void CountSwap(int swapCount) {
     ++swapsSeen;
     lastSwapCount = swapCount;
 }
@@ -352,5 +350,3 @@ TEST_F(PixelFormatTest, InjectedFaultFailsOneCallWithoutEffect) {
     EXPECT_FALSE(SwapBuffers(dc));
     EXPECT_TRUE(SwapBuffers(dc));
 }
-
-}  // namespace

@@ -15,17 +15,15 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 
-namespace {
-
 struct Seen {
     HWND window;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
 };
-std::vector<Seen> seen;
+static std::vector<Seen> seen;
 
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     seen.push_back({window, message, wParam, lParam});
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -142,7 +140,7 @@ const LPARAM context = LPARAM(1) << 29;
 const LPARAM previous = LPARAM(1) << 30;
 const LPARAM transition = LPARAM(1) << 31;
 
-LPARAM Scan(int code) {
+static LPARAM Scan(int code) {
     return 1 | (LPARAM(code) << 16);
 }
 
@@ -440,5 +438,3 @@ TEST_F(InputTest, HiddenCursorCountHidesTheSdlCursor) {
     ShowCursor(TRUE);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
-
-}  // namespace

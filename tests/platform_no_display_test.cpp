@@ -18,10 +18,8 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 
-namespace {
-
 // Forgets every display, before the layer first looks for one.
-void NoDisplay() {
+static void NoDisplay() {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
@@ -30,7 +28,7 @@ void NoDisplay() {
 // The child's part of EnvironmentFaultsHitTheNamedCalls, run instead of the
 // tests when PLATFORM_FAULT_CHILD is set: exit code 0 when every faulted
 // call failed and the others did not.
-int RunFaultChild() {
+static int RunFaultChild() {
     NoDisplay();
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcA;
@@ -62,7 +60,7 @@ int RunFaultChild() {
 
 // The child's part of LocalTimeFollowsFaketime, run instead of the tests
 // when PLATFORM_TIME_CHILD is set: prints GetLocalTime as YYYY-MM-DD hh:mm.
-int RunTimeChild() {
+static int RunTimeChild() {
     SYSTEMTIME now = {};
     GetLocalTime(&now);
     printf("%04d-%02d-%02d %02d:%02d\n", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
@@ -78,7 +76,7 @@ public:
         _exit(getenv("PLATFORM_TIME_CHILD") != nullptr ? RunTimeChild() : RunFaultChild());
     }
 };
-testing::Environment* const childPart =
+static testing::Environment* const childPart =
     getenv("PLATFORM_FAULT_CHILD") != nullptr || getenv("PLATFORM_TIME_CHILD") != nullptr
         ? testing::AddGlobalTestEnvironment(new ChildPart)
         : nullptr;
@@ -183,5 +181,3 @@ TEST(ChildClockTest, LocalTimeFollowsFaketime) {
                 output.compare(output.size() - expected.size(), expected.size(), expected) == 0)
         << output;
 }
-
-}  // namespace

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,9 +22,7 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 
-namespace {
-
-std::vector<unsigned char> ReadFile(const std::string& path) {
+static std::vector<unsigned char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
                                       std::istreambuf_iterator<char>());
@@ -31,7 +30,7 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
 
 // The bytes FindResourceA/LoadResource/LockResource/SizeofResource give, or
 // an empty vector (with the error code in *error) when the lookup fails.
-std::vector<unsigned char> ResourceBytes(LPCSTR name, LPCSTR type, DWORD* error = nullptr) {
+static std::vector<unsigned char> ResourceBytes(LPCSTR name, LPCSTR type, DWORD* error = nullptr) {
     HMODULE module = GetModuleHandleA(nullptr);
     SetLastError(0);
     HRSRC found = FindResourceA(module, name, type);
@@ -120,7 +119,7 @@ TEST(ResourceTest, LookupIgnoresCaseAndTellsWhatIsMissing) {
 
 // Runs the embedder on a script; returns its exit code, its standard error
 // in *messages and its output file in *output.
-int RunEmbedder(const std::string& script, std::string* messages, std::string* output) {
+static int RunEmbedder(const std::string& script, std::string* messages, std::string* output) {
     std::string folder = std::string(BINARY_DIR) + "/platform_services_test_files";
     std::string rc = folder + "/test.rc";
     std::string out = folder + "/out.cpp";
@@ -180,7 +179,76 @@ TEST(EmbedderTest, WritesEveryResourceAndStopsLoudlyOnBadInput) {
     }
 }
 
-TEST(ClockTest, TickCountIsMonotonicMillisecondsThatWrap) {
+// Runs the embedder with the given output (and depfile) paths, without
+// touching what is there first; returns its exit code.
+static int RunEmbedderInto(const std::string& script, const std::string& output,
+                           const std::string& depfile, std::string* messages) {
+    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_files";
+    std::string rc = folder + "/test.rc";
+    std::string errors = folder + "/errors.txt";
+    std::ofstream(rc) << script;
+    std::string command = std::string(BINARY_DIR) + "/embed_resources " + rc + " " + output + " " +
+                          depfile + " 2> " + errors;
+    int status = system(command.c_str());
+    std::vector<unsigned char> text = ReadFile(errors);
+    messages->assign(text.begin(), text.end());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(EmbedderTest, ReplacesItsOutputsOnlyOnSuccessAndNamesItsInputs) {
+    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_files";
+    ASSERT_EQ(system(("mkdir -p " + folder + "/a\\ folder").c_str()), 0);
+    std::ofstream(folder + "/a folder/abc.bin", std::ios::binary) << "ABC";
+    const std::string output = folder + "/kept.cpp";
+    const std::string depfile = folder + "/kept.d";
+    std::string messages;
+
+    ASSERT_EQ(RunEmbedderInto("A BMP \"a folder/abc.bin\"\n", output, depfile, &messages), 0)
+        << messages;
+    std::vector<unsigned char> bytes = ReadFile(output);
+    const std::string table(bytes.begin(), bytes.end());
+    EXPECT_EQ(table.find(folder), std::string::npos) << "no checkout path in the table";
+    EXPECT_NE(table.find("from test.rc;"), std::string::npos) << table;
+    EXPECT_NE(table.find("// A BMP: a folder/abc.bin, 3 bytes"), std::string::npos) << table;
+    bytes = ReadFile(depfile);
+    const std::string dependencies(bytes.begin(), bytes.end());
+    EXPECT_EQ(dependencies.find(folder + "/kept.cpp: " + folder + "/test.rc"), 0u) << dependencies;
+    EXPECT_NE(dependencies.find(folder + "/a\\ folder/abc.bin"), std::string::npos) << dependencies;
+
+    // A failed run, for any reason, leaves both files exactly as they were
+    // and no temporary file beside them.
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* message;
+    };
+    const Case failures[] = {
+        {"a file that fails to read", "A BMP \"/proc/self/mem\"\n", "error reading /proc/self/mem"},
+        {"a bad line", "A BMP\n", "test.rc:1: expected NAME TYPE"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunEmbedderInto(c.script, output, depfile, &messages), 1);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        bytes = ReadFile(output);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), table);
+        bytes = ReadFile(depfile);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), dependencies);
+    }
+    // An output path that is a folder stays a folder.
+    ASSERT_EQ(system(("mkdir -p " + folder + "/a_folder").c_str()), 0);
+    EXPECT_EQ(
+        RunEmbedderInto("A BMP \"a folder/abc.bin\"\n", folder + "/a_folder", depfile, &messages),
+        1);
+    EXPECT_NE(messages.find("error writing the output file"), std::string::npos) << messages;
+    struct stat info = {};
+    EXPECT_EQ(stat((folder + "/a_folder").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_NE(system(("ls " + folder + " | grep -q 'kept\\.cpp\\.\\|a_folder\\.'").c_str()), 0)
+        << "a temporary file was left behind";
+}
+
+TEST(TickCountTest, IsMonotonicMillisecondsThatWrap) {
     PlatformSetTickCountOffset(0);
     struct timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -208,7 +276,7 @@ struct ZoneCase {
     int hoursEastOfUtc;
 };
 
-TEST(ClockTest, LocalTimeFollowsTheTimeZoneOrTheFixedTime) {
+TEST(LocalTimeTest, FollowsTheTimeZoneOrTheFixedTime) {
     const char* savedZone = getenv("TZ");
     std::string saved = savedZone != nullptr ? savedZone : "";
     const ZoneCase zones[] = {{"UTC0", 0}, {"JST-9", 9}, {"EST5", -5}};
@@ -257,9 +325,9 @@ struct BoxSeen {
     std::string caption;
     UINT type;
 };
-std::vector<BoxSeen> boxesSeen;
+static std::vector<BoxSeen> boxesSeen;
 
-int AnswerBox(HWND owner, const char* text, const char* caption, UINT type) {
+static int AnswerBox(HWND owner, const char* text, const char* caption, UINT type) {
     boxesSeen.push_back({owner, text, caption, type});
     return 42;
 }
@@ -301,7 +369,7 @@ TEST(DisplayModeTest, OnlyModesTheDisplayCanShowAreAccepted) {
     EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
 }
 
-SDL_Window* NativeWindowTitled(const char* title) {
+static SDL_Window* NativeWindowTitled(const char* title) {
     for (Uint32 id = 1; id < 5000; ++id) {
         SDL_Window* native = SDL_GetWindowFromID(id);
         if (native != nullptr && strcmp(SDL_GetWindowTitle(native), title) == 0) {
@@ -363,5 +431,3 @@ TEST(DisplayModeTest, PopupCoveringTheModeIsMadeFullscreen) {
     EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
     EXPECT_TRUE(UnregisterClassA("FullscreenTest", nullptr));
 }
-
-}  // namespace

@@ -17,8 +17,6 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 
-namespace {
-
 // A message as the window procedure saw it.
 struct Seen {
     HWND window;
@@ -26,12 +24,12 @@ struct Seen {
     WPARAM wParam;
     LPARAM lParam;
 };
-std::vector<Seen> seen;
-LRESULT createResult = 0;     // what the procedure answers to WM_CREATE
-bool refuseNcCreate = false;  // the procedure answers FALSE to WM_NCCREATE
-int createdWidth = 0;         // cx of the CREATESTRUCTA that WM_CREATE carried
+static std::vector<Seen> seen;
+static LRESULT createResult = 0;     // what the procedure answers to WM_CREATE
+static bool refuseNcCreate = false;  // the procedure answers FALSE to WM_NCCREATE
+static int createdWidth = 0;         // cx of the CREATESTRUCTA that WM_CREATE carried
 
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     seen.push_back({window, message, wParam, lParam});
     if (message == WM_NCCREATE && refuseNcCreate) {
         return FALSE;
@@ -43,7 +41,7 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::string MessageName(UINT message) {
+static std::string MessageName(UINT message) {
     switch (message) {
         case WM_CREATE:
             return "WM_CREATE";
@@ -78,7 +76,7 @@ std::string MessageName(UINT message) {
     }
 }
 
-std::vector<std::string> SeenNames() {
+static std::vector<std::string> SeenNames() {
     std::vector<std::string> names;
     for (const Seen& s : seen) {
         names.push_back(MessageName(s.message));
@@ -530,5 +528,3 @@ TEST_F(WindowTest, InjectedFaultsFailOneCallWithoutEffect) {
         EXPECT_TRUE(step.call(&window)) << "the fault had an effect";
     }
 }
-
-}  // namespace

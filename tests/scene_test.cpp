@@ -5,19 +5,18 @@
 #include <math.h>
 
 #include "app/frame_loop.h"
+#include "core/shared_state.h"
 #include "platform/test_seam.h"
 #include "scene/scene.h"
 #include "tests/gl_support.h"
 
-namespace {
-
-int IgnoreBox(HWND, const char* text, const char* caption, UINT) {
+static int IgnoreBox(HWND, const char* text, const char* caption, UINT) {
     ADD_FAILURE() << "unexpected box " << caption << ": " << text;
     return IDOK;
 }
 
 // One scene per test process, made as the program makes it.
-bool SceneReady() {
+static bool SceneReady() {
     static bool ready = false;
     if (!ready) {
         if (!OpenGlTestContext(400, 300)) {
@@ -97,7 +96,7 @@ TEST(InitSceneTest, SetsTheFixedState) {
 }
 
 // The matrix that translating and rotating by the given amounts gives.
-std::array<float, 16> ViewMatrix(float rotX, float rotY, bool gearTrainTurn) {
+static std::array<float, 16> ViewMatrix(float rotX, float rotY, bool gearTrainTurn) {
     glPushMatrix();
     glLoadIdentity();
     glTranslatef(viewPanX, viewPanY, viewZoom);
@@ -112,7 +111,8 @@ std::array<float, 16> ViewMatrix(float rotX, float rotY, bool gearTrainTurn) {
     return matrix;
 }
 
-void ExpectMatrix(const std::array<float, 16>& actual, const std::array<float, 16>& expected) {
+static void ExpectMatrix(const std::array<float, 16>& actual,
+                         const std::array<float, 16>& expected) {
     for (int i = 0; i < 16; ++i) {
         EXPECT_NEAR(actual[i], expected[i], 1e-4) << "element " << i;
     }
@@ -210,5 +210,3 @@ TEST(DrawFrameTest, BackgroundIsTheClearColour) {
     EXPECT_NEAR(corner[1], 51, 1);
     EXPECT_NEAR(corner[2], 102, 1);
 }
-
-}  // namespace

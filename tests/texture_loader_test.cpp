@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "core/shared_state.h"
 #include "platform/test_seam.h"
 #include "tests/gl_support.h"
-
-namespace {
 
 // ---------------------------------------------------------------------------
 // SwapRedBlue needs no GL.
@@ -47,12 +46,12 @@ TEST(SwapRedBlue, ExchangesFirstAndThirdByteOfEachCountedPixel) {
 // ---------------------------------------------------------------------------
 // Fixtures: small BMP files served as resources through the test seam.
 
-void Put16(std::vector<unsigned char>& bytes, size_t at, unsigned value) {
+static void Put16(std::vector<unsigned char>& bytes, size_t at, unsigned value) {
     bytes[at] = static_cast<unsigned char>(value);
     bytes[at + 1] = static_cast<unsigned char>(value >> 8);
 }
 
-void Put32(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
+static void Put32(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
@@ -72,7 +71,7 @@ struct BmpFields {
     long pixelBytesWritten = -1;
 };
 
-std::vector<unsigned char> MakeBmp(const BmpFields& f) {
+static std::vector<unsigned char> MakeBmp(const BmpFields& f) {
     // A negative height (rows top-down) still needs |height| rows.
     long pixelBytes = f.pixelBytesWritten >= 0 ? f.pixelBytesWritten
                                                : 3L * std::labs(f.width) * std::labs(f.height);
@@ -105,16 +104,16 @@ struct RecordedBox {
     std::string caption;
     UINT type;
 };
-std::vector<RecordedBox> boxes;
+static std::vector<RecordedBox> boxes;
 
-int RecordBox(HWND owner, const char* text, const char* caption, UINT type) {
+static int RecordBox(HWND owner, const char* text, const char* caption, UINT type) {
     boxes.push_back(RecordedBox{owner, text ? text : "", caption ? caption : "", type});
     return IDOK;
 }
 
 // Expects exactly one box with no owner, an OK button only, and this text
 // and caption.
-void ExpectOneBox(const std::string& text, const std::string& caption) {
+static void ExpectOneBox(const std::string& text, const std::string& caption) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].owner, nullptr);
     EXPECT_EQ(boxes[0].text, text);
@@ -122,20 +121,20 @@ void ExpectOneBox(const std::string& text, const std::string& caption) {
     EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
 }
 
-GLuint BoundTexture() {
+static GLuint BoundTexture() {
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     return static_cast<GLuint>(bound);
 }
 
-GLint LevelParameter(int level, GLenum parameter) {
+static GLint LevelParameter(int level, GLenum parameter) {
     GLint value = -1;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, level, parameter, &value);
     return value;
 }
 
 // The bound texture's base level as tightly packed bytes.
-std::vector<unsigned char> ReadBaseLevel(GLenum format, int bytesPerPixel) {
+static std::vector<unsigned char> ReadBaseLevel(GLenum format, int bytesPerPixel) {
     int width = LevelParameter(0, GL_TEXTURE_WIDTH), height = LevelParameter(0, GL_TEXTURE_HEIGHT);
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * bytesPerPixel);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -413,5 +412,3 @@ TEST_F(TextureLoaderTest, UploadReadsFourBytesAPixelOnlyForRgba) {
         EXPECT_EQ(envMode, GL_MODULATE);
     }
 }
-
-}  // namespace

@@ -5,12 +5,11 @@
 
 #include "app/main_window.h"
 #include "app/view_control.h"
+#include "core/shared_state.h"
 #include "scene/scene.h"
 #include "tests/gl_support.h"
 
-namespace {
-
-void ResetView() {
+static void ResetView() {
     dragMode = -1;
     viewRotX = -5.0f;
     viewRotY = 0.0f;
@@ -20,7 +19,7 @@ void ResetView() {
     lastMouseX = lastMouseY = lastZoomY = 0;
 }
 
-void Send(UINT message, int x, int y) {
+static void Send(UINT message, int x, int y) {
     EXPECT_EQ(MainWindowProc(mainWindow, message, 0, MAKELPARAM(x, y)), 0);
 }
 
@@ -187,5 +186,3 @@ TEST(ToggleKeysTest, WireframeAndLightingSwitchTheirGlState) {
     EXPECT_EQ(polygonMode[1], GL_FILL);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
 }
-
-}  // namespace

@@ -37,8 +37,6 @@
 
 #include "assets/mesh_tables.h"
 
-namespace {
-
 struct Vec3 {
     double x, y, z;
 };
@@ -78,36 +76,36 @@ struct MeshTables {
     std::vector<MeshVertex> normals;
 };
 
-[[noreturn]] void Fail(const char* what) {
+[[noreturn]] static void Fail(const char* what) {
     fprintf(stderr, "make_meshes: %s\n", what);
     exit(1);
 }
 
-Vec3 Sub(Vec3 a, Vec3 b) {
+static Vec3 Sub(Vec3 a, Vec3 b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-Vec3 Add(Vec3 a, Vec3 b) {
+static Vec3 Add(Vec3 a, Vec3 b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
-Vec3 Scale(Vec3 a, double s) {
+static Vec3 Scale(Vec3 a, double s) {
     return {a.x * s, a.y * s, a.z * s};
 }
-double Dot(Vec3 a, Vec3 b) {
+static double Dot(Vec3 a, Vec3 b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-Vec3 Cross(Vec3 a, Vec3 b) {
+static Vec3 Cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double Length(Vec3 a) {
+static double Length(Vec3 a) {
     return sqrt(Dot(a, a));
 }
-Vec3 Normalise(Vec3 a) {
+static Vec3 Normalise(Vec3 a) {
     return Scale(a, 1.0 / Length(a));
 }
 
 // Rounds a computed value to the float that will be stored; values that are
 // zero up to the rounding of the trigonometry become exactly zero.
-double ToFloat(double value) {
+static double ToFloat(double value) {
     if (fabs(value) < 1e-12) {
         return 0.0;
     }
@@ -116,7 +114,7 @@ double ToFloat(double value) {
 
 // cos and sin of step * 2 pi / steps (steps a multiple of 4), reduced to the
 // first quadrant so that the axes come out exact and the rings symmetric.
-void UnitCircle(int step, int steps, double* c, double* s) {
+static void UnitCircle(int step, int steps, double* c, double* s) {
     const int quarter = steps / 4;
     step = ((step % steps) + steps) % steps;
     const int quadrant = step / quarter;
@@ -144,18 +142,18 @@ void UnitCircle(int step, int steps, double* c, double* s) {
 }
 
 // Adds a vertex at p (model units) and returns its id.
-int AddVertex(MeshBuild& build, Vec3 p) {
+static int AddVertex(MeshBuild& build, Vec3 p) {
     build.positions.push_back({ToFloat(p.x), ToFloat(p.y), ToFloat(p.z)});
     return static_cast<int>(build.positions.size()) - 1;
 }
 
-int NewGroup(MeshBuild& build) {
+static int NewGroup(MeshBuild& build) {
     return build.groupCount++;
 }
 
 // The slot of a vertex (or of any key the caller chooses, e.g. a column whose
 // two vertices share one normal) within a smoothing group.
-int SmoothSlot(MeshBuild& build, int group, int key) {
+static int SmoothSlot(MeshBuild& build, int group, int key) {
     auto found = build.smoothSlots.find({group, key});
     if (found != build.smoothSlots.end()) {
         return found->second;
@@ -167,7 +165,7 @@ int SmoothSlot(MeshBuild& build, int group, int key) {
 }
 
 // The one slot of the mesh's flat faces facing `direction` (named by `name`).
-int FlatSlot(MeshBuild& build, const char* name, Vec3 direction) {
+static int FlatSlot(MeshBuild& build, const char* name, Vec3 direction) {
     auto found = build.flatSlots.find(name);
     if (found != build.flatSlots.end()) {
         return found->second;
@@ -178,36 +176,36 @@ int FlatSlot(MeshBuild& build, const char* name, Vec3 direction) {
     return slot;
 }
 
-int FlatUpZ(MeshBuild& build) {
+static int FlatUpZ(MeshBuild& build) {
     return FlatSlot(build, "+z", {0, 0, 1});
 }
-int FlatDownZ(MeshBuild& build) {
+static int FlatDownZ(MeshBuild& build) {
     return FlatSlot(build, "-z", {0, 0, -1});
 }
-int FlatUpY(MeshBuild& build) {
+static int FlatUpY(MeshBuild& build) {
     return FlatSlot(build, "+y", {0, 1, 0});
 }
-int FlatDownY(MeshBuild& build) {
+static int FlatDownY(MeshBuild& build) {
     return FlatSlot(build, "-y", {0, -1, 0});
 }
 
 // A slot of its own for one planar facet: the sum of its triangles' normals.
-int FacetSlot(MeshBuild& build) {
+static int FacetSlot(MeshBuild& build) {
     build.slots.push_back({false, {0, 0, 0}});
     return static_cast<int>(build.slots.size()) - 1;
 }
 
-void AddTriangle(MeshBuild& build, Corner a, Corner b, Corner c) {
+static void AddTriangle(MeshBuild& build, Corner a, Corner b, Corner c) {
     build.triangles.push_back({{a, b, c}});
 }
 
 // Adds a triangle whose three corners all use one slot.
-void AddFlatTriangle(MeshBuild& build, int a, int b, int c, int slot) {
+static void AddFlatTriangle(MeshBuild& build, int a, int b, int c, int slot) {
     AddTriangle(build, {a, slot}, {b, slot}, {c, slot});
 }
 
 // Adds a triangle smoothed within `group`.
-void AddSmoothTriangle(MeshBuild& build, int a, int b, int c, int group) {
+static void AddSmoothTriangle(MeshBuild& build, int a, int b, int c, int group) {
     AddTriangle(build, {a, SmoothSlot(build, group, a)}, {b, SmoothSlot(build, group, b)},
                 {c, SmoothSlot(build, group, c)});
 }
@@ -243,7 +241,7 @@ struct PatternTriangle {
 typedef std::vector<int> Ring;
 
 // Makes the ring of profile point `point` about the axis (axisX, axisY).
-Ring MakeRing(MeshBuild& build, ProfilePoint point, double axisX, double axisY) {
+static Ring MakeRing(MeshBuild& build, ProfilePoint point, double axisX, double axisY) {
     Ring ring;
     if (point.radius == 0.0) {
         ring.push_back(AddVertex(build, {axisX, axisY, point.z}));
@@ -258,7 +256,7 @@ Ring MakeRing(MeshBuild& build, ProfilePoint point, double axisX, double axisY) 
     return ring;
 }
 
-int RingVertex(const Ring& ring, int column) {
+static int RingVertex(const Ring& ring, int column) {
     if (ring.size() == 1) {
         return ring[0];
     }
@@ -268,8 +266,9 @@ int RingVertex(const Ring& ring, int column) {
 // Emits every segment of a surface: for k = 64, 65, ..., 127, 0, ..., 63 the
 // triangles of `pattern` in order. `groups` maps the pattern's group indices
 // to the mesh's smoothing groups.
-void EmitSurface(MeshBuild& build, const std::vector<Ring>& rings,
-                 const std::vector<PatternTriangle>& pattern, const std::vector<int>& groups) {
+static void EmitSurface(MeshBuild& build, const std::vector<Ring>& rings,
+                        const std::vector<PatternTriangle>& pattern,
+                        const std::vector<int>& groups) {
     for (int s = 0; s < segmentCount; ++s) {
         const int k = (firstSegment + s) % segmentCount;
         for (const PatternTriangle& triangle : pattern) {
@@ -293,8 +292,8 @@ void EmitSurface(MeshBuild& build, const std::vector<Ring>& rings,
 }
 
 // Builds the rings of a profile about (axisX, axisY).
-std::vector<Ring> MakeRings(MeshBuild& build, const std::vector<ProfilePoint>& profile,
-                            double axisX, double axisY) {
+static std::vector<Ring> MakeRings(MeshBuild& build, const std::vector<ProfilePoint>& profile,
+                                   double axisX, double axisY) {
     std::vector<Ring> rings;
     for (const ProfilePoint& point : profile) {
         rings.push_back(MakeRing(build, point, axisX, axisY));
@@ -302,7 +301,7 @@ std::vector<Ring> MakeRings(MeshBuild& build, const std::vector<ProfilePoint>& p
     return rings;
 }
 
-std::vector<int> NewGroups(MeshBuild& build, int count) {
+static std::vector<int> NewGroups(MeshBuild& build, int count) {
     std::vector<int> groups;
     for (int i = 0; i < count; ++i) {
         groups.push_back(NewGroup(build));
@@ -315,7 +314,7 @@ std::vector<int> NewGroups(MeshBuild& build, int count) {
 // first to the second ring, with a crease at the first ring. The inner layer
 // is laid out as the mirror image of the outer: its triangles come in the
 // reverse order and its quads are split along the other diagonal.
-void BuildCrystal(MeshBuild& build) {
+static void BuildCrystal(MeshBuild& build) {
     const std::vector<ProfilePoint> profile = {
         {0.0, 0.153543},        // 0: outer apex
         {3.14763, 0.0},         // 1: outer first ring
@@ -343,21 +342,21 @@ constexpr double crownDepth = 0.034063;          // z of the crown group's centr
 
 // A quad of a body strip between ring a and the next ring b of a profile that
 // runs from the front round the outside to the back: the triangle on b first.
-void AddBodyQuad(std::vector<PatternTriangle>& pattern, int a, int b, PatternShading shading,
-                 int group) {
+static void AddBodyQuad(std::vector<PatternTriangle>& pattern, int a, int b, PatternShading shading,
+                        int group) {
     pattern.push_back({{{b, 0}, {b, 1}, {a, 0}}, shading, group});
     pattern.push_back({{{a, 1}, {a, 0}, {b, 1}}, shading, group});
 }
 
 // A fan from ring a to the apex b that follows it on the profile.
-void AddFanToApex(std::vector<PatternTriangle>& pattern, int a, int b, PatternShading shading,
-                  int group) {
+static void AddFanToApex(std::vector<PatternTriangle>& pattern, int a, int b,
+                         PatternShading shading, int group) {
     pattern.push_back({{{a, 1}, {a, 0}, {b, 0}}, shading, group});
 }
 
 // A fan from the apex a to the ring b that follows it on the profile.
-void AddFanFromApex(std::vector<PatternTriangle>& pattern, int a, int b, PatternShading shading,
-                    int group) {
+static void AddFanFromApex(std::vector<PatternTriangle>& pattern, int a, int b,
+                           PatternShading shading, int group) {
     pattern.push_back({{{b, 0}, {b, 1}, {a, 0}}, shading, group});
 }
 
@@ -367,7 +366,7 @@ void AddFanFromApex(std::vector<PatternTriangle>& pattern, int a, int b, Pattern
 // every profile point except p6 (2.43527, 0.223648) and p2 (2.43527,
 // -0.173947); the back fan is smooth over its apex, the front disc flat.
 // Returns the front apex, which the front plate shares.
-int BuildShell(MeshBuild& build) {
+static int BuildShell(MeshBuild& build) {
     const std::vector<ProfilePoint> profile = {
         {0.0, 0.372747},       // 0: front apex
         {2.28617, 0.372747},   // 1: p7
@@ -398,7 +397,7 @@ int BuildShell(MeshBuild& build) {
 // The front plate: a thin closed disc on the shell's front disc, its lower
 // disc sharing the shell's front apex. Both discs flat, the edge strip its
 // own group.
-void BuildFrontPlate(MeshBuild& build, int shellFrontApex) {
+static void BuildFrontPlate(MeshBuild& build, int shellFrontApex) {
     const std::vector<ProfilePoint> profile = {
         {0.0, 0.422446},      // 0: top apex
         {2.18677, 0.422446},  // 1: top edge
@@ -415,7 +414,7 @@ void BuildFrontPlate(MeshBuild& build, int shellFrontApex) {
 
 // The middle band: the widest part of the case, a thin closed ring with flat
 // discs and two strips of their own.
-void BuildMiddleBand(MeshBuild& build) {
+static void BuildMiddleBand(MeshBuild& build) {
     const std::vector<ProfilePoint> profile = {
         {0.0, 0.12425},           // 0: front apex
         {2.58437, 0.12425},       // 1
@@ -436,7 +435,7 @@ void BuildMiddleBand(MeshBuild& build) {
 // its top face. Its profile runs from the outer top edge down, inward along
 // the floor and up the inner wall; each segment is emitted inner wall first,
 // then the floor (flat, facing -z), then the outer wall.
-void BuildBezel(MeshBuild& build) {
+static void BuildBezel(MeshBuild& build) {
     const std::vector<ProfilePoint> profile = {
         {2.10395, 0.472146},  // 0: outer top edge
         {2.13708, 0.422446},  // 1: outer bottom edge
@@ -456,7 +455,7 @@ void BuildBezel(MeshBuild& build) {
 // point at radius r, angle phi and height y lies at
 // (r sin phi, y, crownDepth + r cos phi), phi = 0 facing the front.
 
-Vec3 AboutCrownAxis(double radius, int column, int columns, double y) {
+static Vec3 AboutCrownAxis(double radius, int column, int columns, double y) {
     double c, s;
     UnitCircle(column, columns, &c, &s);
     return {radius * s, y, crownDepth + radius * c};
@@ -483,7 +482,7 @@ constexpr double bowEndX = 0.06;                 // |x| of the centre line's end
 
 // A point of the right half of the centre line at parameter u (0 top,
 // 1 right end), and its derivative d/du.
-void BowCentre(double u, double* x, double* y, double* dx, double* dy) {
+static void BowCentre(double u, double* x, double* y, double* dx, double* dy) {
     const double arcShare = 0.8;  // share of u spent on the ellipse arc
     const double endAngle = -40.0 * M_PI / 180.0;
     const double radiusY = bowTopY - bowCentreY;
@@ -517,7 +516,7 @@ void BowCentre(double u, double* x, double* y, double* dx, double* dy) {
 }
 
 // Parameters u of the right half's stations, equally spaced along the curve.
-std::vector<double> BowStationParameters() {
+static std::vector<double> BowStationParameters() {
     const int samples = 20000;
     std::vector<double> length(samples + 1, 0.0);
     double px, py, dx, dy;
@@ -544,7 +543,7 @@ std::vector<double> BowStationParameters() {
     return parameters;
 }
 
-void BuildBow(MeshBuild& build) {
+static void BuildBow(MeshBuild& build) {
     const std::vector<double> parameters = BowStationParameters();
     const int stations = 2 * bowHalfStations + 1;
     // Stations run from the left end (0) over the top (bowHalfStations) to the
@@ -614,7 +613,7 @@ void BuildBow(MeshBuild& build) {
 // Every facet has its own normal row; the top face shares the group's +y
 // row, the underside its -y row. Returns the centre of the underside, which
 // the stem's top disc shares.
-int BuildKnurledCrown(MeshBuild& build) {
+static int BuildKnurledCrown(MeshBuild& build) {
     const double tipRadius = 0.15, valleyRadius = 0.128;
     struct CrownRing {
         double scale, y;
@@ -675,7 +674,7 @@ enum PendantShading {
 // with pendantColumns segments, from the stem's top disc (lying on the
 // crown's underside and sharing its centre) down a stepped neck to a ring
 // inside the case. Strips are emitted top to bottom, each from column 0 on.
-void BuildPendant(MeshBuild& build, int crownCentre) {
+static void BuildPendant(MeshBuild& build, int crownCentre) {
     struct PendantPoint {
         double radius, y;
         PendantShading above;  // shading of the strip from the previous point
@@ -745,7 +744,7 @@ void BuildPendant(MeshBuild& build, int crownCentre) {
 
 // The whole case: the four surfaces of revolution of the body, then the
 // crown group, each in its own run of vertex rows and face rows.
-void BuildCase(MeshBuild& build) {
+static void BuildCase(MeshBuild& build) {
     const int shellFrontApex = BuildShell(build);
     BuildFrontPlate(build, shellFrontApex);
     BuildMiddleBand(build);
@@ -759,7 +758,7 @@ void BuildCase(MeshBuild& build) {
 // Normals, numbering and output.
 
 // Sums the unit face normals into the slots and normalises them.
-void ComputeNormals(MeshBuild& build) {
+static void ComputeNormals(MeshBuild& build) {
     for (const Triangle& triangle : build.triangles) {
         const Vec3 p0 = build.positions[triangle.corner[0].vertex];
         const Vec3 p1 = build.positions[triangle.corner[1].vertex];
@@ -786,7 +785,7 @@ void ComputeNormals(MeshBuild& build) {
 }
 
 // Numbers the rows in order of first reference and fills the tables.
-MeshTables NumberRows(const MeshBuild& build) {
+static MeshTables NumberRows(const MeshBuild& build) {
     MeshTables tables;
     std::vector<int> vertexRow(build.positions.size(), -1);
     std::vector<int> normalRow(build.slots.size(), -1);
@@ -823,7 +822,7 @@ MeshTables NumberRows(const MeshBuild& build) {
 // Checks what the program relies on: every normal is a unit vector, every
 // triangle turns counter-clockwise toward its normals, no two vertex rows are
 // equal.
-void CheckTables(const MeshTables& tables, const char* name) {
+static void CheckTables(const MeshTables& tables, const char* name) {
     for (const MeshVertex& n : tables.normals) {
         const double length = sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
         if (fabs(length - 1.0) > 1e-6) {
@@ -857,7 +856,7 @@ void CheckTables(const MeshTables& tables, const char* name) {
 }
 
 // A float literal that reads back as exactly `value`.
-std::string FloatLiteral(float value) {
+static std::string FloatLiteral(float value) {
     if (value == 0.0f) {
         value = 0.0f;  // no negative zero
     }
@@ -870,8 +869,8 @@ std::string FloatLiteral(float value) {
     return literal + "f";
 }
 
-void WriteVertexTable(FILE* out, const char* name, const char* count,
-                      const std::vector<MeshVertex>& rows) {
+static void WriteVertexTable(FILE* out, const char* name, const char* count,
+                             const std::vector<MeshVertex>& rows) {
     fprintf(out, "\nconst MeshVertex %s[%s] = {\n", name, count);
     for (const MeshVertex& v : rows) {
         fprintf(out, "    {%s, %s, %s},\n", FloatLiteral(v.x).c_str(), FloatLiteral(v.y).c_str(),
@@ -880,8 +879,8 @@ void WriteVertexTable(FILE* out, const char* name, const char* count,
     fprintf(out, "};\n");
 }
 
-void WriteFaceTable(FILE* out, const char* name, const char* count,
-                    const std::vector<MeshFace>& rows) {
+static void WriteFaceTable(FILE* out, const char* name, const char* count,
+                           const std::vector<MeshFace>& rows) {
     fprintf(out, "\nconst MeshFace %s[%s] = {\n", name, count);
     for (const MeshFace& f : rows) {
         fprintf(out, "    {{%d, %d, %d}, {%d, %d, %d}},\n", f.vertexIndex[0], f.vertexIndex[1],
@@ -890,7 +889,7 @@ void WriteFaceTable(FILE* out, const char* name, const char* count,
     fprintf(out, "};\n");
 }
 
-void CheckSize(size_t actual, int expected, const char* what) {
+static void CheckSize(size_t actual, int expected, const char* what) {
     if (actual != static_cast<size_t>(expected)) {
         fprintf(stderr, "make_meshes: %s has %zu rows, the tables declare %d\n", what, actual,
                 expected);
@@ -898,14 +897,12 @@ void CheckSize(size_t actual, int expected, const char* what) {
     }
 }
 
-MeshTables FinishMesh(MeshBuild& build, const char* name) {
+static MeshTables FinishMesh(MeshBuild& build, const char* name) {
     ComputeNormals(build);
     MeshTables tables = NumberRows(build);
     CheckTables(tables, name);
     return tables;
 }
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
