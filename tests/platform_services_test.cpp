@@ -179,11 +179,12 @@ TEST(EmbedderTest, WritesEveryResourceAndStopsLoudlyOnBadInput) {
     }
 }
 
-// Runs the embedder with the given output (and depfile) paths, without
+// Runs the embedder (in a folder of its own, so that it can run beside the
+// test above) with the given output (and depfile) paths, without
 // touching what is there first; returns its exit code.
 static int RunEmbedderInto(const std::string& script, const std::string& output,
                            const std::string& depfile, std::string* messages) {
-    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_files";
+    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_outputs";
     std::string rc = folder + "/test.rc";
     std::string errors = folder + "/errors.txt";
     std::ofstream(rc) << script;
@@ -196,7 +197,7 @@ static int RunEmbedderInto(const std::string& script, const std::string& output,
 }
 
 TEST(EmbedderTest, ReplacesItsOutputsOnlyOnSuccessAndNamesItsInputs) {
-    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_files";
+    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_outputs";
     ASSERT_EQ(system(("mkdir -p " + folder + "/a\\ folder").c_str()), 0);
     std::ofstream(folder + "/a folder/abc.bin", std::ios::binary) << "ABC";
     const std::string output = folder + "/kept.cpp";
