@@ -117,23 +117,33 @@ TEST(ResourceTest, LookupIgnoresCaseAndTellsWhatIsMissing) {
     EXPECT_NE(FindResourceA(module, "WATCHFACE", "BMP"), nullptr) << "the embedded table again";
 }
 
-// Runs the embedder on a script; returns its exit code, its standard error
-// in *messages and its output file in *output.
-static int RunEmbedder(const std::string& script, std::string* messages, std::string* output) {
-    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_files";
+// Runs the embedder on a script written to test.rc in folder, with the given
+// output and depfile ("" for none) paths; returns its exit code and its
+// standard error in *messages.
+static int RunEmbedderIn(const std::string& folder, const std::string& script,
+                         const std::string& output, const std::string& depfile,
+                         std::string* messages) {
     std::string rc = folder + "/test.rc";
-    std::string out = folder + "/out.cpp";
     std::string errors = folder + "/errors.txt";
     std::ofstream(rc) << script;
-    remove(out.c_str());
-    std::string command =
-        std::string(BINARY_DIR) + "/embed_resources " + rc + " " + out + " 2> " + errors;
+    std::string command = std::string(BINARY_DIR) + "/embed_resources " + rc + " " + output + " " +
+                          depfile + " 2> " + errors;
     int status = system(command.c_str());
     std::vector<unsigned char> text = ReadFile(errors);
     messages->assign(text.begin(), text.end());
-    text = ReadFile(out);
-    output->assign(text.begin(), text.end());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the embedder on a script into a fresh out.cpp; returns its exit code,
+// its standard error in *messages and its output file in *output.
+static int RunEmbedder(const std::string& script, std::string* messages, std::string* output) {
+    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_files";
+    std::string out = folder + "/out.cpp";
+    remove(out.c_str());
+    int status = RunEmbedderIn(folder, script, out, "", messages);
+    std::vector<unsigned char> text = ReadFile(out);
+    output->assign(text.begin(), text.end());
+    return status;
 }
 
 TEST(EmbedderTest, WritesEveryResourceAndStopsLoudlyOnBadInput) {
@@ -179,24 +189,8 @@ TEST(EmbedderTest, WritesEveryResourceAndStopsLoudlyOnBadInput) {
     }
 }
 
-// Runs the embedder (in a folder of its own, so that it can run beside the
-// test above) with the given output (and depfile) paths, without
-// touching what is there first; returns its exit code.
-static int RunEmbedderInto(const std::string& script, const std::string& output,
-                           const std::string& depfile, std::string* messages) {
-    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_outputs";
-    std::string rc = folder + "/test.rc";
-    std::string errors = folder + "/errors.txt";
-    std::ofstream(rc) << script;
-    std::string command = std::string(BINARY_DIR) + "/embed_resources " + rc + " " + output + " " +
-                          depfile + " 2> " + errors;
-    int status = system(command.c_str());
-    std::vector<unsigned char> text = ReadFile(errors);
-    messages->assign(text.begin(), text.end());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(EmbedderTest, ReplacesItsOutputsOnlyOnSuccessAndNamesItsInputs) {
+    // A folder of its own, so that it can run beside the test above.
     std::string folder = std::string(BINARY_DIR) + "/platform_services_test_outputs";
     ASSERT_EQ(system(("mkdir -p " + folder + "/a\\ folder").c_str()), 0);
     std::ofstream(folder + "/a folder/abc.bin", std::ios::binary) << "ABC";
@@ -204,7 +198,7 @@ TEST(EmbedderTest, ReplacesItsOutputsOnlyOnSuccessAndNamesItsInputs) {
     const std::string depfile = folder + "/kept.d";
     std::string messages;
 
-    ASSERT_EQ(RunEmbedderInto("A BMP \"a folder/abc.bin\"\n", output, depfile, &messages), 0)
+    ASSERT_EQ(RunEmbedderIn(folder, "A BMP \"a folder/abc.bin\"\n", output, depfile, &messages), 0)
         << messages;
     std::vector<unsigned char> bytes = ReadFile(output);
     const std::string table(bytes.begin(), bytes.end());
@@ -229,7 +223,7 @@ TEST(EmbedderTest, ReplacesItsOutputsOnlyOnSuccessAndNamesItsInputs) {
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(RunEmbedderInto(c.script, output, depfile, &messages), 1);
+        EXPECT_EQ(RunEmbedderIn(folder, c.script, output, depfile, &messages), 1);
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
         bytes = ReadFile(output);
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), table);
@@ -238,9 +232,9 @@ TEST(EmbedderTest, ReplacesItsOutputsOnlyOnSuccessAndNamesItsInputs) {
     }
     // An output path that is a folder stays a folder.
     ASSERT_EQ(system(("mkdir -p " + folder + "/a_folder").c_str()), 0);
-    EXPECT_EQ(
-        RunEmbedderInto("A BMP \"a folder/abc.bin\"\n", folder + "/a_folder", depfile, &messages),
-        1);
+    EXPECT_EQ(RunEmbedderIn(folder, "A BMP \"a folder/abc.bin\"\n", folder + "/a_folder", depfile,
+                            &messages),
+              1);
     EXPECT_NE(messages.find("error writing the output file"), std::string::npos) << messages;
     struct stat info = {};
     EXPECT_EQ(stat((folder + "/a_folder").c_str(), &info), 0);
