@@ -1,5 +1,6 @@
-// State and helpers that the files of the Win32 layer share with each other.
-// Never included by the program: it sees only platform/win32.h.
+// State and helpers that the files of the Win32 layer share with each other,
+// in namespace layer. Never included by the program: it sees only
+// platform/win32.h, and the build keeps this header (and SDL) out of its reach.
 #ifndef WATCH_PLATFORM_LAYER_INTERNAL_H
 #define WATCH_PLATFORM_LAYER_INTERNAL_H
 
@@ -32,6 +33,9 @@ struct WindowClassRecord {
 };
 
 }  // namespace layer
+
+// The records behind the handle types: win32.h names them in the global
+// namespace, as opaque structs, so they stay there.
 
 // A window: the record behind an HWND.
 struct PlatformWindow {
