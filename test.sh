@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-install_missing_packages "${BUILD_PACKAGES[@]}" libfreetype-dev fonts-dejavu-core \
+install_missing_packages "${BUILD_PACKAGES[@]}" libfreetype-dev fonts-dejavu-core libpng-dev \
   libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick x11-utils faketime \
   mingw-w64 wine wine64
 
