@@ -1,5 +1,7 @@
 # Installs the build into a scratch prefix and checks that the program, its
-# desktop entry and its icon land where desktops look for them.
+# desktop entry, icons, AppStream metadata and manual page land where
+# desktops and man look for them, and that the files only the Debian package
+# carries stay out.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -P install_layout.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -7,10 +9,19 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(path bin/velquist share/applications/velquist.desktop
-             share/icons/hicolor/256x256/apps/velquist.png)
+set(paths bin/velquist share/applications/velquist.desktop
+          share/metainfo/com.orvella.velquist.metainfo.xml share/man/man6/velquist.6.gz)
+foreach(size 16 24 32 48 64 128 256)
+  list(APPEND paths share/icons/hicolor/${size}x${size}/apps/velquist.png)
+endforeach()
+foreach(path IN LISTS paths)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "missing after install: ${path}")
+  endif()
+endforeach()
+foreach(path games share/doc/velquist)
+  if(EXISTS ${PREFIX}/${path})
+    message(FATAL_ERROR "a plain install should not make ${path}")
   endif()
 endforeach()
 file(READ ${PREFIX}/share/applications/velquist.desktop entry)

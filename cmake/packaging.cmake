@@ -1,0 +1,102 @@
+# What installing puts in place, and the packages CPack makes of it:
+#   cmake --build <build> --target package
+# gives velquist_<version>_<arch>.deb from the Linux build and
+# velquist-<version>-win64.zip from the MinGW build, both with the version
+# of project().
+include(GNUInstallDirs)
+
+set(CPACK_PACKAGE_NAME velquist)
+set(CPACK_PACKAGE_VENDOR Orvella)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive 3D mechanical watch")
+# The Debian package's long description, as dpkg and apt show it.
+set(CPACK_PACKAGE_DESCRIPTION
+    "Velquist by Orvella draws a mechanical pocket watch with OpenGL: a
+mirror-like case, a translucent crystal, a dial whose hands show the local
+time, and a train of eight gear wheels turning behind the dial. The watch
+sways on its own until you take it with the mouse to turn it, bring it
+nearer or move it sideways. The keys W, L, F and C switch wireframe,
+lighting, the dial and the case.")
+set(CPACK_STRIP_FILES ON)
+# Who answers for the packages: the Debian package's Maintainer and the
+# signature of its changelog. The default is the address the project's
+# maintainers commit under.
+set(VELQUIST_MAINTAINER "Orvella <maintainers@users.noreply.c-seed-81640d14.example>"
+    CACHE STRING "Name and e-mail address of the packages' maintainer")
+
+if(WIN32)
+  # The zip holds one folder with the program and a short README.txt.
+  install(TARGETS velquist RUNTIME DESTINATION .)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in
+                 ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64")
+else()
+  set(generated ${PROJECT_BINARY_DIR}/generated)
+
+  # The AppStream metadata, with the screenshot when there is an address
+  # software centres can fetch it from.
+  set(VELQUIST_SCREENSHOT_URL "" CACHE STRING
+      "Web address of docs/screenshot.png for the AppStream metadata (none: no screenshot)")
+  set(METAINFO_SCREENSHOTS "")
+  if(VELQUIST_SCREENSHOT_URL)
+    string(CONCAT METAINFO_SCREENSHOTS
+           "  <screenshots>\n"
+           "    <screenshot type=\"default\">\n"
+           "      <caption>The watch, swaying on its own after start</caption>\n"
+           "      <image>${VELQUIST_SCREENSHOT_URL}</image>\n"
+           "    </screenshot>\n"
+           "  </screenshots>\n")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/assets/com.orvella.velquist.metainfo.xml.in
+                 ${generated}/com.orvella.velquist.metainfo.xml @ONLY)
+
+  # The manual page and Debian's changelog, compressed as Debian keeps them
+  # (gzip -9n: best compression, no name or time stamp in the file).
+  configure_file(${PROJECT_SOURCE_DIR}/docs/velquist.6.in ${generated}/velquist.6 @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian-changelog.in ${generated}/changelog @ONLY)
+  foreach(name velquist.6 changelog)
+    add_custom_command(
+      OUTPUT ${generated}/${name}.gz
+      COMMAND gzip -9nkf ${generated}/${name}
+      DEPENDS ${generated}/${name}
+      COMMENT "Compressing ${name}")
+  endforeach()
+  add_custom_target(compressed_docs ALL
+                    DEPENDS ${generated}/velquist.6.gz ${generated}/changelog.gz)
+
+  # An install by hand puts the program in bin/ (component "program"). The
+  # Debian package puts it in /usr/games, where Debian keeps games and toys,
+  # and adds Debian's changelog and copyright files (component "debian",
+  # which a plain install leaves out). The package is made of "debian" and
+  # of the files both share, which stay in CMake's default component.
+  install(TARGETS velquist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  install(TARGETS velquist RUNTIME DESTINATION games COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES ${generated}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+  install(FILES assets/velquist.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${generated}/com.orvella.velquist.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(DIRECTORY assets/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  install(FILES ${generated}/velquist.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL Unspecified debian)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_DEBIAN_PACKAGE_NAME velquist)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELQUIST_MAINTAINER})
+  # The libraries the program links (SDL2, GL, GLU, the C++ runtime) become
+  # its dependencies, as dpkg-shlibdeps finds them.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # SDL opens libGL.so.1 (GLX) only when the program asks for an OpenGL
+  # window, which dpkg-shlibdeps cannot see.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
+endif()
+
+include(CPack)

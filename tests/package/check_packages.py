@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""Checks the packages as a packager would look at them.
+
+The Debian package: lintian with no error or warning, its control fields, the
+files it puts in a scratch root (dpkg -x), the desktop entry and AppStream
+metadata through their validators, the manual page rendered without warnings,
+Debian's changelog and copyright files. The Windows zip: its two files, and
+the .exe inside it stripped and carrying its icon, version information and
+manifest. Every place that states the version agrees with the project's.
+Prints one line per check and a closing 'N passed, N failed' line; exits
+non-zero when a check fails.
+"""
+import argparse
+import gzip
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+import zipfile
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+# What the package must put in place, besides the icons.
+DEB_FILES = (
+    "usr/games/velquist",
+    "usr/share/applications/velquist.desktop",
+    "usr/share/metainfo/com.orvella.velquist.metainfo.xml",
+    "usr/share/man/man6/velquist.6.gz",
+    "usr/share/doc/velquist/changelog.gz",
+    "usr/share/doc/velquist/copyright",
+)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(*args, env=None):
+    """Runs a tool; returns (exit status, standard output, standard error)."""
+    result = subprocess.run(list(args), capture_output=True, env=env)
+    return (result.returncode, result.stdout.decode("utf-8", "replace"),
+            result.stderr.decode("utf-8", "replace"))
+
+
+def run_ok(*args):
+    status, out, err = run(*args)
+    check(status == 0, f"{' '.join(args)} exited with {status}: {(out + err).strip()}")
+    return out
+
+
+def png_size(path):
+    with open(path, "rb") as file:
+        head = file.read(24)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def same_pixels(first, second):
+    """True when two images have the same size and pixels, alpha included."""
+    status, _, err = run("compare", "-metric", "AE", first, second, "null:")
+    return status == 0 and err.strip() == "0"
+
+
+# ---------------------------------------------------------------- Debian package
+
+def check_lintian_finds_no_error_or_warning():
+    status, out, err = run("lintian", "--fail-on", "error,warning", ARGS.deb)
+    tags = [line for line in out.splitlines() if re.match(r"^[EW]: ", line)]
+    check(status == 0 and not tags, f"lintian exited with {status}:\n{out}{err}")
+
+
+def check_control_fields():
+    fields = {}
+    for field in ("Package", "Version", "Section", "Priority", "Maintainer", "Depends",
+                  "Description"):
+        fields[field] = run_ok("dpkg-deb", "--field", ARGS.deb, field).strip()
+    expected = {"Package": "velquist", "Version": ARGS.version, "Section": "games",
+                "Priority": "optional"}
+    for field, value in expected.items():
+        check(fields[field] == value, f"{field} is {fields[field]!r}, not {value!r}")
+    check(re.fullmatch(r"[^<>]+ <[^@<>\s]+@[^@<>\s]+>", fields["Maintainer"]),
+          f"Maintainer {fields['Maintainer']!r} has no name and address")
+    # Found by dpkg-shlibdeps from what the program links, plus the GL library
+    # SDL opens at run time.
+    for library in ("libsdl2-2.0-0", "libc6", "libstdc++6", "libgl1", "libglu1-mesa"):
+        check(re.search(rf"(^|[ ,|]){re.escape(library)}\b", fields["Depends"]),
+              f"Depends lacks {library}: {fields['Depends']}")
+    summary, _, body = fields["Description"].partition("\n")
+    check(summary == "interactive 3D mechanical watch", f"synopsis is {summary!r}")
+    check("Velquist by Orvella" in body and "gear wheels" in body,
+          f"long description is {body!r}")
+
+
+def check_scratch_root_holds_the_files():
+    for path in DEB_FILES:
+        check(os.path.isfile(os.path.join(ROOT, path)), f"the package lacks {path}")
+    for size in ICON_SIZES:
+        path = os.path.join(ROOT, f"usr/share/icons/hicolor/{size}x{size}/apps/velquist.png")
+        check(os.path.isfile(path), f"the package lacks the {size}-pixel icon")
+        check(png_size(path) == (size, size), f"{path} is {png_size(path)}")
+        committed = os.path.join(ARGS.source, f"assets/icons/hicolor/{size}x{size}/apps/velquist.png")
+        check(same_pixels(path, committed), f"the {size}-pixel icon is not the committed one")
+    program = os.path.join(ROOT, "usr/games/velquist")
+    kind = run_ok("file", "--brief", program)
+    check("ELF 64-bit" in kind and ", stripped" in kind, f"usr/games/velquist is: {kind.strip()}")
+
+
+def check_desktop_entry_and_metainfo_validate():
+    desktop = os.path.join(ROOT, "usr/share/applications/velquist.desktop")
+    out = run_ok("desktop-file-validate", desktop)
+    check(out.strip() == "", f"desktop-file-validate says: {out.strip()}")
+    with open(desktop, encoding="utf-8") as file:
+        entry = file.read().splitlines()
+    for line in ("StartupWMClass=OpenGL", "Exec=velquist", "Icon=velquist"):
+        check(line in entry, f"the desktop entry lacks {line}")
+    check(any(line.startswith("Keywords=") for line in entry), "the desktop entry has no Keywords")
+    # The whole tree: the metadata and also its launchable desktop entry and icon.
+    status, out, err = run("appstreamcli", "validate-tree", "--no-net", "--pedantic", ROOT)
+    check(status == 0 and "W:" not in out and "E:" not in out,
+          f"appstreamcli validate-tree exited with {status}:\n{out}{err}")
+    metainfo = ElementTree.parse(
+        os.path.join(ROOT, "usr/share/metainfo/com.orvella.velquist.metainfo.xml")).getroot()
+    check(metainfo.findtext("id") == "com.orvella.velquist", "the metainfo id is wrong")
+    check(metainfo.find("project_license") is None, "the metainfo names a project licence")
+    check(metainfo.findtext("launchable") == "velquist.desktop", "the launchable is wrong")
+
+
+def check_manual_page_renders_without_warnings():
+    page = os.path.join(ROOT, "usr/share/man/man6/velquist.6.gz")
+    env = dict(os.environ, LC_ALL="C.UTF-8", MANROFFSEQ="", MANWIDTH="80")
+    status, out, err = run("man", "--warnings", "-l", page, env=env)
+    check(status == 0 and err == "", f"man exited with {status}, saying:\n{err}")
+    for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "MOUSE", "KEYS", "OPTIONS", "FILES",
+                    "EXIT STATUS"):
+        check(re.search(rf"^{heading}$", out, re.M), f"the manual page has no {heading}")
+    check(f"velquist {ARGS.version}" in out, "the manual page does not show the version")
+
+
+def check_changelog_and_copyright():
+    changelog = os.path.join(ROOT, "usr/share/doc/velquist/changelog.gz")
+    with open(changelog, "rb") as file:
+        head = file.read(10)
+    # gzip -9n: no file name flag, no time stamp, best compression.
+    check(head[:3] == b"\x1f\x8b\x08" and head[3] & 0x08 == 0 and head[4:8] == b"\0\0\0\0"
+          and head[8] == 2, f"changelog.gz was not made with gzip -9n: {head.hex()}")
+    plain = os.path.join(ARGS.work, "changelog")
+    with gzip.open(changelog) as packed, open(plain, "wb") as file:
+        file.write(packed.read())
+    version = run_ok("dpkg-parsechangelog", "-l", plain, "--show-field", "Version").strip()
+    check(version == ARGS.version, f"the Debian changelog's version is {version}")
+    with open(os.path.join(ROOT, "usr/share/doc/velquist/copyright"), encoding="utf-8") as file:
+        copyright_text = file.read()
+    check(copyright_text.startswith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+        "the copyright file is not in the machine-readable format")
+    check(re.search(r"^Copyright: \d{4} Orvella$", copyright_text, re.M),
+          "the copyright file does not name Orvella")
+    check("No licence has been granted" in copyright_text,
+          "the copyright file does not say that no licence has been granted")
+
+
+def check_every_version_is_the_projects():
+    """CHANGELOG.md, the AppStream release and the .exe all name the project's version."""
+    with open(os.path.join(ARGS.source, "CHANGELOG.md"), encoding="utf-8") as file:
+        top = re.search(r"^## (\S+)", file.read(), re.M)
+    check(top and top.group(1) == ARGS.version, f"CHANGELOG.md's newest entry is {top and top.group(1)}")
+    metainfo = ElementTree.parse(
+        os.path.join(ROOT, "usr/share/metainfo/com.orvella.velquist.metainfo.xml")).getroot()
+    release = metainfo.find("releases/release")
+    check(release is not None and release.get("version") == ARGS.version,
+          "the newest AppStream release is not the project's version")
+
+
+# ---------------------------------------------------------------- Windows zip
+
+def check_zip_holds_the_exe_and_readme():
+    folder = f"velquist-{ARGS.version}-win64/"
+    with zipfile.ZipFile(ARGS.zip) as archive:
+        names = sorted(archive.namelist())
+        check(names == [folder + "README.txt", folder + "velquist.exe"], f"the zip holds {names}")
+        archive.extractall(ARGS.work)
+    with open(os.path.join(ARGS.work, folder, "README.txt"), "rb") as file:
+        readme = file.read().decode("ascii")
+    check("\r\n" in readme, "README.txt does not have Windows line ends")
+    for words in ("Velquist by Orvella", ARGS.version, "OpenGL 1.1", "nothing else", "Escape",
+                  "W ", "L ", "F ", "C "):
+        check(words in readme, f"README.txt does not mention {words!r}")
+
+
+def exe_path():
+    return os.path.join(ARGS.work, f"velquist-{ARGS.version}-win64", "velquist.exe")
+
+
+def check_exe_is_stripped():
+    headers = run_ok("x86_64-w64-mingw32-objdump", "--section-headers", exe_path())
+    check(".debug" not in headers, "velquist.exe keeps debug sections")
+    symbols = run_ok("x86_64-w64-mingw32-objdump", "--syms", exe_path())
+    check("no symbols" in symbols, "velquist.exe keeps its symbol table")
+
+
+def resource(kind):
+    """The raw bytes of the first resource of a numeric type in the .exe."""
+    result = subprocess.run(["wrestool", "--extract", "--raw", f"--type={kind}", exe_path()],
+                            capture_output=True)
+    check(result.returncode == 0 and result.stdout, f"velquist.exe has no resource of type {kind}")
+    return result.stdout
+
+
+def check_exe_icon_is_the_committed_icon():
+    # wrestool gives the icon group back as an .ico file; icotool takes it apart.
+    ico = os.path.join(ARGS.work, "exe-icon.ico")
+    with open(ico, "wb") as file:
+        file.write(subprocess.run(["wrestool", "--extract", "--type=14", exe_path()],
+                                  capture_output=True, check=True).stdout)
+    listing = run_ok("icotool", "--list", ico)
+    sizes = [int(size) for size in re.findall(r"--width=(\d+)", listing)]
+    depths = set(re.findall(r"--bit-depth=(\d+)", listing))
+    check(sorted(sizes) == list(ICON_SIZES) and depths == {"32"}, f"the icon holds:\n{listing}")
+    images = os.path.join(ARGS.work, "exe-icon")
+    shutil.rmtree(images, ignore_errors=True)
+    os.makedirs(images)
+    run_ok("icotool", "--extract", "--output", images, ico)
+    for size in ICON_SIZES:
+        extracted = [name for name in os.listdir(images) if name.endswith(f"_{size}x{size}x32.png")]
+        committed = os.path.join(ARGS.source, f"assets/icons/hicolor/{size}x{size}/apps/velquist.png")
+        check(len(extracted) == 1 and same_pixels(os.path.join(images, extracted[0]), committed),
+              f"the .exe's {size}-pixel icon is not the committed one")
+
+
+def version_strings(data):
+    """The fixed file version and the strings of a VS_VERSIONINFO resource."""
+    def key_at(offset):
+        end = offset
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        return data[offset:end].decode("utf-16-le"), (end + 2 + 3) & ~3
+
+    def walk(offset, strings):
+        length, value_length, kind = struct.unpack_from("<HHH", data, offset)
+        key, value_at = key_at(offset + 6)
+        if kind == 1 and value_length:
+            text = data[value_at:value_at + 2 * value_length].decode("utf-16-le")
+            strings[key] = text.rstrip("\0")
+            child = value_at + 2 * value_length
+        else:
+            child = value_at + value_length
+        child = (child + 3) & ~3
+        while child < offset + length:
+            child_length = struct.unpack_from("<H", data, child)[0]
+            walk(child, strings)
+            child = (child + child_length + 3) & ~3
+        return value_at
+
+    strings = {}
+    fixed_at = walk(0, strings)
+    signature, _, ms, ls, product_ms, product_ls = struct.unpack_from("<IIIIII", data, fixed_at)
+    check(signature == 0xFEEF04BD, "VS_FIXEDFILEINFO is missing")
+    numbers = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+    product = (product_ms >> 16, product_ms & 0xFFFF, product_ls >> 16, product_ls & 0xFFFF)
+    return numbers, product, strings
+
+
+def check_exe_version_information():
+    numbers, product, strings = version_strings(resource(16))
+    expected = tuple(int(part) for part in ARGS.version.split(".")) + (0,)
+    check(numbers == expected and product == expected,
+          f"file version {numbers}, product version {product}, not {expected}")
+    for key, value in {"ProductName": "Velquist by Orvella", "FileVersion": ARGS.version,
+                       "ProductVersion": ARGS.version, "CompanyName": "Orvella",
+                       "OriginalFilename": "velquist.exe"}.items():
+        check(strings.get(key) == value, f"{key} is {strings.get(key)!r}, not {value!r}")
+    check(strings.get("FileDescription"), "there is no FileDescription")
+
+
+def check_exe_manifest():
+    manifest = ElementTree.fromstring(resource(24))
+    v1 = "{urn:schemas-microsoft-com:asm.v1}"
+    compatibility = "{urn:schemas-microsoft-com:compatibility.v1}"
+    supported = {element.get("Id").lower() for element in manifest.iter(compatibility + "supportedOS")}
+    windows = {"vista": "{e2011457-1546-43c5-a5fe-008deee3d3f0}",
+               "7": "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+               "8": "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+               "8.1": "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+               "10 and 11": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+    for name, guid in windows.items():
+        check(guid in supported, f"the manifest does not name Windows {name}")
+    dependencies = [(identity.get("name"), identity.get("version"))
+                    for identity in manifest.iter(v1 + "assemblyIdentity")]
+    check(("Microsoft.Windows.Common-Controls", "6.0.0.0") in dependencies,
+          f"the manifest asks for no common controls 6: {dependencies}")
+    # No DPI awareness declared: Windows scales the 800 x 600 window.
+    names = {element.tag.rpartition("}")[2] for element in manifest.iter()}
+    check(not names & {"dpiAware", "dpiAwareness"}, "the manifest declares DPI awareness")
+
+
+DEB_CHECKS = [
+    check_lintian_finds_no_error_or_warning,
+    check_control_fields,
+    check_scratch_root_holds_the_files,
+    check_desktop_entry_and_metainfo_validate,
+    check_manual_page_renders_without_warnings,
+    check_changelog_and_copyright,
+    check_every_version_is_the_projects,
+]
+ZIP_CHECKS = [
+    check_zip_holds_the_exe_and_readme,
+    check_exe_is_stripped,
+    check_exe_icon_is_the_committed_icon,
+    check_exe_version_information,
+    check_exe_manifest,
+]
+
+
+def main():
+    global ARGS, ROOT
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--version", required=True, help="the project's version")
+    parser.add_argument("--source", required=True, help="the source tree")
+    parser.add_argument("--work", required=True, help="a scratch folder")
+    parser.add_argument("--deb", help="the Debian package to check")
+    parser.add_argument("--zip", help="the Windows zip to check")
+    ARGS = parser.parse_args()
+    shutil.rmtree(ARGS.work, ignore_errors=True)
+    os.makedirs(ARGS.work)
+    checks = []
+    if ARGS.deb:
+        ROOT = os.path.join(ARGS.work, "root")
+        run_ok("dpkg", "-x", ARGS.deb, ROOT)
+        checks += DEB_CHECKS
+    if ARGS.zip:
+        checks += ZIP_CHECKS
+    if not checks:
+        raise SystemExit("error: name a package with --deb or --zip")
+    passed = failed = 0
+    for test in checks:
+        try:
+            test()
+            passed += 1
+            print(f"PASS {test.__name__}", flush=True)
+        except Failure as failure:
+            failed += 1
+            print(f"FAIL {test.__name__}: {failure}", flush=True)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
