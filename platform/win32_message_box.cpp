@@ -1,12 +1,149 @@
 // MessageBoxA of the Win32 layer: a modal SDL message box with one OK button
-// (Return and Escape press it), or, when no box can be shown, the caption and
-// text on standard error. Tests may answer boxes through a hook instead.
+// (Return and Escape press it). When SDL cannot show one (its X11 box needs
+// the X core fonts, which a new machine may lack), the box is shown by
+// zenity or xmessage when either is installed; when no box can be shown at
+// all, the caption and text go to standard error. Tests may answer boxes
+// through a hook instead.
+#include <errno.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/layer_internal.h"
 #include "platform/test_seam.h"
 
 static PlatformMessageBoxHook messageBoxHook = nullptr;  // answers boxes instead of a person
+
+// Exit status xmessage gives when its OK button is pressed (or Return).
+static const int xmessageOkStatus = 101;
+
+// The kind of box Windows shows for the icon flags of `type`.
+enum BoxKind { informationBox, warningBox, errorBox };
+
+static BoxKind KindOf(UINT type) {
+    const UINT iconMask = 0xF0;
+    if ((type & iconMask) == MB_ICONERROR) {
+        return errorBox;
+    }
+    if ((type & iconMask) == MB_ICONEXCLAMATION) {
+        return warningBox;
+    }
+    return informationBox;
+}
+
+// SDL's own box; false when SDL could not show it.
+static bool ShowSdlBox(HWND owner, const char* text, const char* caption, BoxKind kind) {
+    const Uint32 flags[] = {SDL_MESSAGEBOX_INFORMATION, SDL_MESSAGEBOX_WARNING,
+                            SDL_MESSAGEBOX_ERROR};
+    SDL_MessageBoxButtonData okButton = {};
+    okButton.flags =
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    okButton.buttonid = IDOK;
+    okButton.text = "OK";
+    SDL_MessageBoxData box = {};
+    box.flags = flags[kind];
+    PlatformWindow* ownerRecord = layer::FindWindowRecord(owner);
+    box.window = ownerRecord != nullptr ? ownerRecord->sdlWindow : nullptr;
+    box.title = caption;
+    box.message = text;
+    box.numbuttons = 1;
+    box.buttons = &okButton;
+    int pressed = 0;
+    return SDL_ShowMessageBox(&box, &pressed) == 0;
+}
+
+// The path of the executable file `name` in one of the folders of PATH, or
+// "" when there is none.
+static std::string FindOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) {
+        return "";
+    }
+    std::string folders = path;
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) {
+            end = folders.size();
+        }
+        std::string folder = folders.substr(start, end - start);
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+// Runs the program at `path` with these arguments (argument 0 included), not
+// through a shell, and waits for it to end. The child is killed should this
+// thread end first, so a box never outlives the program. Returns its exit
+// status, or -1 when it could not be started or did not exit by itself.
+static int RunAndWait(const std::string& path, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {  // the program ended before the line above
+            _exit(127);
+        }
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The box through zenity; false when zenity is missing or could not show it.
+// (SDL itself may offer a box without an owner window to zenity first.)
+static bool ShowZenityBox(const char* text, const char* caption, BoxKind kind) {
+    const std::string zenity = FindOnPath("zenity");
+    if (zenity.empty()) {
+        return false;
+    }
+    const char* const kindOptions[] = {"--info", "--warning", "--error"};
+    const int status =
+        RunAndWait(zenity, {"zenity", kindOptions[kind], "--no-markup",
+                            std::string("--title=") + caption, std::string("--text=") + text});
+    return status == 0 || status == 1;  // OK; Escape or closed, which answers a box with only OK
+}
+
+// The box through xmessage; false when xmessage is missing or the box was
+// not answered with OK (it ends with 1 both when it cannot open the display
+// and when its window is closed).
+static bool ShowXmessageBox(const char* text, const char* caption) {
+    const std::string xmessage = FindOnPath("xmessage");
+    if (xmessage.empty()) {
+        return false;
+    }
+    return RunAndWait(xmessage, {"xmessage", "-title", caption, "-center", "-buttons",
+                                 "OK:" + std::to_string(xmessageOkStatus), "-default", "OK",
+                                 text}) == xmessageOkStatus;
+}
 
 // Public: shows `text` under `caption` and waits for OK; returns IDOK (0
 // only when a fault is injected). The icon follows MB_ICONERROR,
@@ -21,31 +158,11 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
-    if (layer::DisplayNamed()) {
-        const UINT iconMask = 0xF0;
-        Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-        if ((type & iconMask) == MB_ICONERROR) {
-            flags = SDL_MESSAGEBOX_ERROR;
-        } else if ((type & iconMask) == MB_ICONEXCLAMATION) {
-            flags = SDL_MESSAGEBOX_WARNING;
-        }
-        SDL_MessageBoxButtonData okButton = {};
-        okButton.flags =
-            SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        okButton.buttonid = IDOK;
-        okButton.text = "OK";
-        SDL_MessageBoxData box = {};
-        box.flags = flags;
-        PlatformWindow* ownerRecord = layer::FindWindowRecord(owner);
-        box.window = ownerRecord != nullptr ? ownerRecord->sdlWindow : nullptr;
-        box.title = shownCaption;
-        box.message = shownText;
-        box.numbuttons = 1;
-        box.buttons = &okButton;
-        int pressed = 0;
-        if (SDL_ShowMessageBox(&box, &pressed) == 0) {
-            return IDOK;
-        }
+    const BoxKind kind = KindOf(type);
+    if (layer::DisplayNamed() && (ShowSdlBox(owner, shownText, shownCaption, kind) ||
+                           ShowZenityBox(shownText, shownCaption, kind) ||
+                           ShowXmessageBox(shownText, shownCaption))) {
+        return IDOK;
     }
     std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
     std::fflush(stderr);

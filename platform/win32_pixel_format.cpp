@@ -149,6 +149,18 @@ static void ReleaseCurrent(void) {
     currentDc = nullptr;
 }
 
+// Whether the display can give OpenGL windows at all: SDL finds and loads the
+// GL driver for it, which on X11 needs the server's GLX extension. The first
+// success keeps the driver loaded for the rest of the run, so the windows
+// made with it do not load it again.
+static bool DisplayOffersOpenGl(void) {
+    static bool driverLoaded = false;
+    if (!driverLoaded && layer::EnsureVideo()) {
+        driverLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    }
+    return driverLoaded;
+}
+
 void layer::ForgetWindowContexts(HWND window) {
     if (currentDc != nullptr && layer::FindWindowOfDc(currentDc) == window) {
         ReleaseCurrent();
@@ -156,8 +168,9 @@ void layer::ForgetWindowContexts(HWND window) {
 }
 
 // Public: the number (from 1) of the offered format closest to the request.
-// 0 for an invalid DC, a missing or wrongly sized request, or one that does
-// not ask for an RGBA OpenGL format that draws to a window.
+// 0 for an invalid DC, a missing or wrongly sized request, one that does not
+// ask for an RGBA OpenGL format that draws to a window, or a display that
+// offers no OpenGL at all (then there is no format to choose from).
 int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
     if (layer::ShouldFail("ChoosePixelFormat")) {
         layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
@@ -173,6 +186,10 @@ int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* req
     }
     const DWORD needed = PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW;
     if ((request->dwFlags & needed) != needed || request->iPixelType != PFD_TYPE_RGBA) {
+        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
+        return 0;
+    }
+    if (!DisplayOffersOpenGl()) {
         layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return 0;
     }

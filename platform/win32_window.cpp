@@ -86,27 +86,44 @@ static POINT CursorPosition(void) {
     return point;
 }
 
+#ifdef SDL_VIDEO_DRIVER_X11
+// The X display and window behind a native window, or false when it is not
+// an X11 window.
+static bool NativeX11Window(SDL_Window* native, Display** display, Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(native, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    *display = info.info.x11.display;
+    *window = info.info.x11.window;
+    return true;
+}
+
+// A function of libX11, which SDL has already loaded: the layer takes its few
+// Xlib calls from there rather than linking the library a second time. NULL
+// when it cannot be found.
+static void* XlibFunction(const char* name) {
+    static void* xlib = SDL_LoadObject("libX11.so.6");
+    return xlib != nullptr ? SDL_LoadFunction(xlib, name) : nullptr;
+}
+#endif
+
 // Sets the X11 WM_CLASS of a native window (res_name and res_class) to the
 // window class name, before the window is first mapped. Does nothing when
 // the window is not an X11 one.
 static void SetNativeClassName(SDL_Window* native, const std::string& className) {
 #ifdef SDL_VIDEO_DRIVER_X11
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(native, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return;
-    }
-    // libX11 is already loaded by SDL; take its functions from there rather
-    // than linking it a second time.
-    static void* xlib = SDL_LoadObject("libX11.so.6");
-    if (xlib == nullptr) {
+    Display* display = nullptr;
+    Window xWindow = 0;
+    if (!NativeX11Window(native, &display, &xWindow)) {
         return;
     }
     typedef int (*SetClassHintProc)(Display*, Window, XClassHint*);
     typedef int (*FlushProc)(Display*);
     SetClassHintProc setClassHint =
-        reinterpret_cast<SetClassHintProc>(SDL_LoadFunction(xlib, "XSetClassHint"));
-    FlushProc flush = reinterpret_cast<FlushProc>(SDL_LoadFunction(xlib, "XFlush"));
+        reinterpret_cast<SetClassHintProc>(XlibFunction("XSetClassHint"));
+    FlushProc flush = reinterpret_cast<FlushProc>(XlibFunction("XFlush"));
     if (setClassHint == nullptr) {
         return;
     }
@@ -115,14 +132,49 @@ static void SetNativeClassName(SDL_Window* native, const std::string& className)
     XClassHint hint;
     hint.res_name = name.data();
     hint.res_class = name.data();
-    setClassHint(info.info.x11.display, info.info.x11.window, &hint);
+    setClassHint(display, xWindow, &hint);
     if (flush != nullptr) {
-        flush(info.info.x11.display);
+        flush(display);
     }
 #else
     (void)native;
     (void)className;
 #endif
+}
+
+// Whether X would give the keyboard focus to the native window now: X
+// refuses it (BadMatch) to a window that is not viewable, that is, not mapped
+// together with every window it sits in. Right after the window is shown, a
+// window manager may not yet have mapped the frame it put the window in.
+// Windows that are not X11 ones count as focusable: their compositor decides.
+static bool CanTakeFocusNow(SDL_Window* native) {
+#ifdef SDL_VIDEO_DRIVER_X11
+    Display* display = nullptr;
+    Window xWindow = 0;
+    if (!NativeX11Window(native, &display, &xWindow)) {
+        return true;
+    }
+    typedef Status (*GetWindowAttributesProc)(Display*, Window, XWindowAttributes*);
+    GetWindowAttributesProc getAttributes =
+        reinterpret_cast<GetWindowAttributesProc>(XlibFunction("XGetWindowAttributes"));
+    XWindowAttributes attributes = {};
+    return getAttributes != nullptr && getAttributes(display, xWindow, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+#else
+    (void)native;
+    return true;
+#endif
+}
+
+// Gives the native window the keyboard focus. A window X cannot focus yet is
+// handed to the window manager to activate instead (SDL_RaiseWindow sends it
+// _NET_ACTIVE_WINDOW), which focuses it once its frame is on screen.
+static void FocusNativeWindow(SDL_Window* native) {
+    if (CanTakeFocusNow(native)) {
+        SDL_SetWindowInputFocus(native);
+    } else {
+        SDL_RaiseWindow(native);
+    }
 }
 
 // Frees a window's records after its last message: forgets its contexts,
@@ -664,7 +716,7 @@ HWND WINAPI SetFocus(HWND window) {
     HWND previous = layer::MoveFocus(window);
     record = layer::FindWindowRecord(window);
     if (record != nullptr && record->visible && record->sdlWindow != nullptr) {
-        SDL_SetWindowInputFocus(record->sdlWindow);
+        FocusNativeWindow(record->sdlWindow);
     }
     return previous;
 }

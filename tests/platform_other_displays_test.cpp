@@ -1,0 +1,558 @@
+// The Win32 layer on X servers unlike the test display, each started by the
+// test itself: one where a window manager has put the window in a frame it
+// has not mapped yet when the window is focused, one without GLX, and one
+// whose fonts SDL's message boxes cannot use. The layer talks to one display
+// a process, so each case runs in a child process of this program on its own
+// server.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "platform/test_seam.h"
+#include "platform/win32.h"
+
+namespace {
+
+// ------------------------------------------------------------ in the parent
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An Xvfb of the test's own, on a display number the server picks itself
+// (-displayfd), so that tests running side by side never meet.
+class PrivateServer {
+public:
+    explicit PrivateServer(const std::vector<std::string>& options) {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            std::vector<std::string> arguments = {
+                "Xvfb",      "-displayfd", std::to_string(ready[1]), "-screen", "0", "640x480x24",
+                "-nolisten", "tcp"};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            std::vector<char*> argv;
+            for (std::string& argument : arguments) {
+                argv.push_back(&argument[0]);
+            }
+            argv.push_back(nullptr);
+            execvp("Xvfb", argv.data());
+            _exit(127);
+        }
+        close(ready[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        pollfd waiting = {ready[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&waiting, 1, 20000) == 1 && read(ready[0], &c, 1) == 1 &&
+               c != '\n') {
+            number += c;
+        }
+        close(ready[0]);
+        if (!number.empty()) {
+            display_ = ":" + number;
+        }
+    }
+    ~PrivateServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The display name, or "" when the server did not start.
+    const std::string& Display() const {
+        return display_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// What a child run of this program did.
+struct ChildResult {
+    int exitCode;       // -1 when it did not exit by itself in time
+    std::string error;  // what it wrote to standard error
+};
+
+// Starts this program again as a child that runs the case `caseName` (see
+// RunCase) on `display`, with the extra environment given as NAME=value.
+pid_t StartChild(const char* caseName, const std::string& display,
+                 const std::vector<std::string>& environment, const std::string& errorPath) {
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        setenv("PLATFORM_OTHER_DISPLAY_CASE", caseName, 1);
+        for (const std::string& entry : environment) {
+            putenv(strdup(entry.c_str()));
+        }
+        int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(error, 2);
+        execl("/proc/self/exe", "platform_other_displays_test", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+// Waits for a child for up to `seconds`; kills it after that.
+int WaitChild(pid_t child, int seconds) {
+    for (int tries = 0; tries < seconds * 20; ++tries) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        usleep(50000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
+ChildResult RunChild(const char* caseName, const std::string& display,
+                     const std::vector<std::string>& environment = {}) {
+    const std::string errorPath =
+        std::string(BINARY_DIR) + "/platform_other_displays_" + caseName + ".stderr";
+    pid_t child = StartChild(caseName, display, environment, errorPath);
+    const int code = WaitChild(child, 60);
+    return {code, ReadText(errorPath)};
+}
+
+// ------------------------------------------------------------- in the child
+
+int xErrors = 0;  // X errors since the child's handler was set
+
+int CountXError(Display*, XErrorEvent* error) {
+    ++xErrors;
+    printf("X error %d of request %d\n", error->error_code, error->request_code);
+    return 0;
+}
+
+int focusMessages = 0;  // WM_SETFOCUS messages the window has had
+
+LRESULT CALLBACK FocusCountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETFOCUS) {
+        ++focusMessages;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A hidden window with the program's pixel format and a current context, as
+// the program makes it; NULL (and a line on standard output) on failure.
+HWND OpenGlWindow(WNDPROC procedure) {
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "OtherDisplay";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "OtherDisplay", "other display", WS_OVERLAPPEDWINDOW, 0, 0,
+                                  320, 240, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HDC dc = window != nullptr ? GetDC(window) : nullptr;
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof(request);
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 32;
+    request.cDepthBits = 16;
+    const int format = dc != nullptr ? ChoosePixelFormat(dc, &request) : 0;
+    HGLRC context =
+        format != 0 && SetPixelFormat(dc, format, &request) ? wglCreateContext(dc) : nullptr;
+    if (context == nullptr || !wglMakeCurrent(dc, context)) {
+        printf("no OpenGL window on %s\n", getenv("DISPLAY"));
+        return nullptr;
+    }
+    return window;
+}
+
+// Whether a _NET_ACTIVE_WINDOW request for `target` reached the root window
+// (where `own` listens) by now.
+bool ActivationAsked(Display* own, Window target) {
+    const Atom activeWindow = XInternAtom(own, "_NET_ACTIVE_WINDOW", False);
+    XSync(own, False);
+    bool asked = false;
+    while (XPending(own) > 0) {
+        XEvent event;
+        XNextEvent(own, &event);
+        asked = asked || (event.type == ClientMessage && event.xclient.window == target &&
+                          event.xclient.message_type == activeWindow);
+    }
+    return asked;
+}
+
+// The child's part of FocusWaitsUntilTheWindowManagerShowsTheFrame.
+int RunFocusBeforeFrameMapped() {
+    Display* own = XOpenDisplay(nullptr);
+    if (own == nullptr) {
+        printf("cannot open %s\n", getenv("DISPLAY"));
+        return 1;
+    }
+    const Window root = DefaultRootWindow(own);
+    // What SDL takes for a running window manager: the root's
+    // _NET_SUPPORTING_WM_CHECK names a window that names itself. Nothing
+    // redirects the mapping of windows, so the test plays the manager's part.
+    Window check = XCreateSimpleWindow(own, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom supporting = XInternAtom(own, "_NET_SUPPORTING_WM_CHECK", False);
+    for (Window holder : {root, check}) {
+        XChangeProperty(own, holder, supporting, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&check), 1);
+    }
+    XSelectInput(own, root, SubstructureNotifyMask);
+    XSync(own, False);
+
+    HWND window = OpenGlWindow(FocusCountingProc);
+    if (window == nullptr) {
+        return 1;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(SDL_GL_GetCurrentWindow(), &info)) {
+        printf("no X11 window behind the context\n");
+        return 1;
+    }
+    const Window native = info.info.x11.window;
+    // As a reparenting window manager does: the window goes into a frame
+    // that is mapped only later, so once shown it is mapped but not viewable.
+    Window frame = XCreateSimpleWindow(own, root, 0, 0, 400, 300, 0, 0, 0);
+    XReparentWindow(own, native, frame, 0, 0);
+    XSync(own, False);
+    XSetErrorHandler(CountXError);
+
+    int failures = 0;
+    ShowWindow(window, SW_SHOW);
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(own, native, &attributes);
+    if (attributes.map_state != IsUnviewable) {
+        printf("the window is not in the state a manager leaves it in (%d)\n",
+               attributes.map_state);
+        return 1;
+    }
+    SetFocus(window);
+    XSync(info.info.x11.display, False);
+    if (xErrors != 0) {
+        printf("focusing a window that is not viewable yet made %d X errors\n", xErrors);
+        ++failures;
+    }
+    if (focusMessages != 1) {
+        printf("%d WM_SETFOCUS, expected 1\n", focusMessages);
+        ++failures;
+    }
+    if (!ActivationAsked(own, native)) {
+        printf("the window manager was not asked to activate the window\n");
+        ++failures;
+    }
+
+    // Once the frame shows, focusing takes effect at once.
+    XMapWindow(own, frame);
+    XSync(own, False);
+    SetFocus(nullptr);
+    SetFocus(window);
+    XSync(info.info.x11.display, False);
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(own, &focused, &revert);
+    if (focused != native || xErrors != 0 || focusMessages != 2) {
+        printf("a viewable window: focus 0x%lx (expected 0x%lx), %d X errors, %d WM_SETFOCUS\n",
+               focused, native, xErrors, focusMessages);
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+std::vector<std::string> boxTexts;  // texts of the boxes the program showed
+
+int RecordBox(HWND, const char* text, const char*, UINT) {
+    boxTexts.push_back(text);
+    return IDOK;
+}
+
+// The child's part of NoGlxMeansNoPixelFormat.
+int RunNoGlx() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "NoGlx";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "NoGlx", "no GLX", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (window == nullptr) {
+        printf("no window: the display does not answer\n");
+        return 1;
+    }
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof(request);
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 32;
+    request.cDepthBits = 16;
+    SetLastError(0);
+    const int format = ChoosePixelFormat(GetDC(window), &request);
+    int failures = 0;
+    if (format != 0 || GetLastError() != ERROR_INVALID_PIXEL_FORMAT) {
+        printf("ChoosePixelFormat gave %d with error %u, expected 0 and %d\n", format,
+               unsigned(GetLastError()), ERROR_INVALID_PIXEL_FORMAT);
+        ++failures;
+    }
+    DestroyWindow(window);
+    UnregisterClassA("NoGlx", GetModuleHandleA(nullptr));
+
+    // The program reports the step that failed, as on Windows.
+    PlatformSetMessageBoxHook(RecordBox);
+    if (CreateMainWindow(800, 600, false, 32) || boxTexts.empty() ||
+        boxTexts.back() != "Unable to find a suitable pixel format") {
+        printf("the program's last box says \"%s\"\n",
+               boxTexts.empty() ? "" : boxTexts.back().c_str());
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+// The child's part of the message box cases: one box whose icon, text and
+// caption come from the environment, shown with PATH set by the test. Its
+// owner is a shown window, so that SDL tries only its own X11 box (a box
+// without an owner it may first offer to zenity itself). Exit code 0 when
+// MessageBoxA returned IDOK.
+int RunMessageBox() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "BoxOwner";
+    RegisterClassA(&windowClass);
+    HWND owner = CreateWindowExA(0, "BoxOwner", "box owner", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
+    if (owner == nullptr) {
+        printf("no window\n");
+        return 1;
+    }
+    ShowWindow(owner, SW_SHOW);
+    const UINT type = static_cast<UINT>(strtoul(getenv("BOX_TYPE"), nullptr, 0));
+    const int answer = MessageBoxA(owner, getenv("BOX_TEXT"), getenv("BOX_CAPTION"), type);
+    return answer == IDOK ? 0 : 1;
+}
+
+// In a child, runs the child's part instead of the tests (once main has
+// started, so that the layer's own state exists), and ends without the exit
+// handlers.
+class ChildPart : public testing::Environment {
+public:
+    void SetUp() override {
+        const std::string name = getenv("PLATFORM_OTHER_DISPLAY_CASE");
+        int code = 2;
+        if (name == "focus") {
+            code = RunFocusBeforeFrameMapped();
+        } else if (name == "noglx") {
+            code = RunNoGlx();
+        } else if (name == "box") {
+            code = RunMessageBox();
+        }
+        fflush(stdout);
+        fflush(stderr);
+        _exit(code);
+    }
+};
+testing::Environment* const childPart = getenv("PLATFORM_OTHER_DISPLAY_CASE") != nullptr
+                                            ? testing::AddGlobalTestEnvironment(new ChildPart)
+                                            : nullptr;
+
+// -------------------------------------------------------------- the tests
+
+TEST(OtherDisplayTest, FocusWaitsUntilTheWindowManagerShowsTheFrame) {
+    PrivateServer server({});
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ChildResult result = RunChild("focus", server.Display());
+    EXPECT_EQ(result.exitCode, 0) << "see the child's lines above; standard error:\n"
+                                  << result.error;
+}
+
+TEST(OtherDisplayTest, NoGlxMeansNoPixelFormat) {
+    PrivateServer server({"-extension", "GLX"});
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ChildResult result = RunChild("noglx", server.Display());
+    EXPECT_EQ(result.exitCode, 0) << "see the child's lines above; standard error:\n"
+                                  << result.error;
+}
+
+// A folder of stand-ins for zenity and xmessage. Each records its arguments
+// (NUL-separated) in <folder>/<name>.args and ends with the status given.
+class FakeTools {
+public:
+    FakeTools() {
+        std::string pattern = std::string(BINARY_DIR) + "/box_tools_XXXXXX";
+        folder_ = mkdtemp(&pattern[0]) != nullptr ? pattern : "";
+    }
+    ~FakeTools() {
+        for (const std::string& file : files_) {
+            unlink(file.c_str());
+        }
+        rmdir(folder_.c_str());
+    }
+    // A stand-in that runs `body` (shell) after recording its arguments.
+    void Add(const std::string& name, const std::string& body) {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path)
+            << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.args\"\n"
+            << body << "\n";
+        chmod(path.c_str(), 0755);
+        files_.push_back(path);
+        files_.push_back(path + ".args");
+    }
+    // The arguments a stand-in was called with, or {"(not run)"}.
+    std::vector<std::string> Arguments(const std::string& name) const {
+        const std::string path = folder_ + "/" + name + ".args";
+        if (access(path.c_str(), F_OK) != 0) {
+            return {"(not run)"};
+        }
+        std::vector<std::string> arguments;
+        std::string text = ReadText(path);
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\0', start);
+            arguments.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return arguments;
+    }
+    const std::string& Folder() const {
+        return folder_;
+    }
+
+private:
+    std::string folder_;
+    std::vector<std::string> files_;
+};
+
+// Text that a shell would expand or split, to prove that none is involved.
+const char* const boxText = "Can't \"find\" $(touch injected) - x.bmp; *";
+const std::vector<std::string> notRun = {"(not run)"};
+
+struct BoxCase {
+    const char* what;
+    const char* zenity;    // shell body of the zenity stand-in; NULL for none
+    const char* xmessage;  // same for xmessage
+    UINT type;
+    std::vector<std::string> zenityArguments;
+    std::vector<std::string> xmessageArguments;
+    bool onStandardError;
+};
+
+TEST(OtherDisplayTest, BoxesSdlCannotShowGoToZenityXmessageOrStandardError) {
+    // SDL's X11 box needs a font only the X core font packages provide.
+    PrivateServer server({"-fp", "built-ins"});
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string text = boxText;
+    auto zenityCall = [&text](const char* kind) {
+        return std::vector<std::string>{kind, "--no-markup", "--title=BMP Texture",
+                                        "--text=" + text};
+    };
+    const std::vector<std::string> xmessageCall = {"-title", "BMP Texture", "-center", "-buttons",
+                                                   "OK:101", "-default",    "OK",      text};
+    const BoxCase cases[] = {
+        {"xmessage only, OK pressed", nullptr, "exit 101", MB_OK | MB_ICONERROR, notRun,
+         xmessageCall, false},
+        {"zenity before xmessage: an error", "exit 0", "exit 101", MB_OK | MB_ICONERROR,
+         zenityCall("--error"), notRun, false},
+        {"zenity: a warning", "exit 0", nullptr, MB_OK | MB_ICONEXCLAMATION,
+         zenityCall("--warning"), notRun, false},
+        {"zenity: information", "exit 0", nullptr, MB_OK, zenityCall("--info"), notRun, false},
+        {"zenity closed: answered", "exit 1", "exit 101", MB_OK, zenityCall("--info"), notRun,
+         false},
+        {"zenity fails, xmessage shows it", "exit 255", "exit 101", MB_OK, zenityCall("--info"),
+         xmessageCall, false},
+        {"xmessage not answered with OK", nullptr, "exit 1", MB_OK, notRun, xmessageCall, true},
+        {"neither installed", nullptr, nullptr, MB_OK, notRun, notRun, true},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTools tools;
+        ASSERT_FALSE(tools.Folder().empty());
+        if (c.zenity != nullptr) {
+            tools.Add("zenity", c.zenity);
+        }
+        if (c.xmessage != nullptr) {
+            tools.Add("xmessage", c.xmessage);
+        }
+        ChildResult result =
+            RunChild("box", server.Display(),
+                     {"PATH=" + tools.Folder(), "BOX_TEXT=" + text, "BOX_CAPTION=BMP Texture",
+                      "BOX_TYPE=" + std::to_string(c.type)});
+        EXPECT_EQ(result.exitCode, 0) << "MessageBoxA did not return IDOK in time";
+        EXPECT_EQ(tools.Arguments("zenity"), c.zenityArguments);
+        EXPECT_EQ(tools.Arguments("xmessage"), c.xmessageArguments);
+        const std::string line = "BMP Texture: " + text + "\n";
+        const bool written = result.error.find(line) != std::string::npos;
+        EXPECT_EQ(written, c.onStandardError) << "standard error:\n" << result.error;
+    }
+    EXPECT_NE(access("injected", F_OK), 0) << "a shell ran the text";
+}
+
+// Whether process `pid` has ended (gone, or a zombie nobody has reaped yet).
+bool Ended(pid_t pid) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
+}
+
+TEST(OtherDisplayTest, ABoxNeverOutlivesTheProgram) {
+    PrivateServer server({"-fp", "built-ins"});
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    FakeTools tools;
+    const std::string pidFile = tools.Folder() + "/xmessage.pid";
+    // A box nobody answers: the stand-in writes its process id and waits.
+    tools.Add("xmessage", "echo $$ > \"$0.pid\"; exec /bin/sleep 60");
+    const std::string errorPath =
+        std::string(BINARY_DIR) + "/platform_other_displays_outlive.stderr";
+    pid_t child = StartChild(
+        "box", server.Display(),
+        {"PATH=" + tools.Folder(), "BOX_TEXT=waiting", "BOX_CAPTION=Error", "BOX_TYPE=0"},
+        errorPath);
+    pid_t box = 0;
+    for (int tries = 0; tries < 400 && box == 0; ++tries) {
+        box = static_cast<pid_t>(atoi(ReadText(pidFile).c_str()));
+        usleep(50000);
+    }
+    ASSERT_GT(box, 0) << "the box was never shown: " << ReadText(errorPath);
+    EXPECT_FALSE(Ended(box)) << "the box ended by itself";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    bool ended = false;
+    for (int tries = 0; tries < 100 && !ended; ++tries) {
+        ended = Ended(box);
+        usleep(20000);
+    }
+    EXPECT_TRUE(ended) << "the box (process " << box << ") outlived the program";
+    if (!ended) {
+        kill(box, SIGKILL);
+    }
+    unlink(pidFile.c_str());
+}
+
+}  // namespace
