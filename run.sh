@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-install_missing_packages "${BUILD_PACKAGES[@]}" x11-utils
+install_missing_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" x11-utils
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target velquist -j"$(nproc)"
 

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-install_missing_packages "${BUILD_PACKAGES[@]}" libfreetype-dev fonts-dejavu-core libpng-dev \
+install_missing_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" \
+  libfreetype-dev fonts-dejavu-core libpng-dev \
   libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick x11-utils faketime \
   mingw-w64 binutils-mingw-w64-x86-64 wine wine64 \
   dpkg-dev file lintian desktop-file-utils appstream man-db groff-base icoutils

@@ -24,6 +24,10 @@ install_missing_packages() {
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
                 libgl1-mesa-dri libx11-dev)
 
+# Packages the program needs at run time beyond the libraries of the build:
+# the X core fonts that SDL's message boxes draw their text with.
+RUN_PACKAGES=(xfonts-base)
+
 # True when $DISPLAY names an X server that answers.
 display_works() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
