@@ -311,10 +311,8 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     UseFormatAttributes(record->pixelFormat);  // SDL picks the context's config from them
     SDL_GLContext glContext = SDL_GL_CreateContext(record->sdlWindow);
+    // The swap interval stays the driver's default, as on Windows.
     bool usable = glContext != nullptr && CurrentContextHasFormat(record->pixelFormat);
-    if (usable) {
-        SDL_GL_SetSwapInterval(0);  // the program draws as fast as it can
-    }
     if (glContext != nullptr && !usable) {
         SDL_GL_DeleteContext(glContext);
     }

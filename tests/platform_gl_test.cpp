@@ -291,6 +291,30 @@ TEST_F(PixelFormatTest, SwapBuffersNeedsACurrentContextAndCallsTheHook) {
     EXPECT_EQ(lastSwapCount, 2);
 }
 
+// The swap interval is the driver's default, as on Windows: the same as that
+// of a context SDL makes by itself on the same display. Only a driver that
+// waits for the vertical blank by default (real hardware, usually) tells a
+// forced interval apart; llvmpipe has no swap control at all.
+TEST_F(PixelFormatTest, ContextKeepsTheDriversSwapInterval) {
+    HDC dc = NewGlDc();
+    ASSERT_NE(dc, nullptr);
+    HGLRC context = NewContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    const int layerInterval = SDL_GL_GetSwapInterval();
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+
+    SDL_Window* plain =
+        SDL_CreateWindow("plain", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(plain, nullptr);
+    SDL_GLContext plainContext = SDL_GL_CreateContext(plain);
+    const int driverInterval = SDL_GL_GetSwapInterval();
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(plainContext);
+    SDL_DestroyWindow(plain);
+    ASSERT_NE(plainContext, nullptr);
+    EXPECT_EQ(layerInterval, driverInterval);
+}
+
 // Each step of making a context, made to fail once: it reports failure,
 // changes nothing (the same call then succeeds), and sets an error code.
 TEST_F(PixelFormatTest, InjectedFaultFailsOneCallWithoutEffect) {
