@@ -6,7 +6,11 @@
 // Faults can also be asked for from outside the process, for end-to-end runs:
 //   WIN32_LAYER_FAIL=SetPixelFormat        the first call of SetPixelFormat fails
 //   WIN32_LAYER_FAIL=DestroyWindow:2       the second call fails
-// (several entries may be given, separated by commas).
+// (several entries may be given, separated by commas). A start-up benchmark
+// learns when the first frame was shown with
+//   WIN32_LAYER_REPORT_FIRST_SWAP=FILE     once the first SwapBuffers returns,
+//                                          that moment, in nanoseconds of
+//                                          CLOCK_MONOTONIC, is written to FILE
 #ifndef WATCH_PLATFORM_TEST_SEAM_H
 #define WATCH_PLATFORM_TEST_SEAM_H
 

@@ -6,7 +6,11 @@
 // created (still hidden), after SDL's GL attributes have been set from the
 // chosen format. Contexts are legacy (compatibility) contexts, so OpenGL 1.1
 // with display lists and immediate mode works.
+#include <time.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/layer_internal.h"
@@ -265,6 +269,29 @@ BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCR
     return TRUE;
 }
 
+// Writes the moment the run's first swap has returned, in nanoseconds of
+// CLOCK_MONOTONIC, to the file WIN32_LAYER_REPORT_FIRST_SWAP names (start-up
+// benchmarks read it); nothing when the variable is unset.
+static void ReportFirstSwap(void) {
+    static bool reported = false;
+    if (reported) {
+        return;
+    }
+    reported = true;
+    const char* path = std::getenv("WIN32_LAYER_REPORT_FIRST_SWAP");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::FILE* report = std::fopen(path, "w");
+    if (report != nullptr) {
+        std::fprintf(report, "%lld\n",
+                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fclose(report);
+    }
+}
+
 // Public: shows the back buffer of the DC's window. FALSE for an invalid DC,
 // one without a pixel format, or one whose context is not current.
 BOOL WINAPI SwapBuffers(HDC deviceContext) {
@@ -282,6 +309,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         return FALSE;
     }
     SDL_GL_SwapWindow(record->sdlWindow);
+    ReportFirstSwap();
     ++swapCount;
     if (swapHook != nullptr) {
         swapHook(swapCount);

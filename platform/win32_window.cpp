@@ -7,6 +7,8 @@
 #include <X11/Xutil.h>
 #endif
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -325,6 +327,16 @@ bool layer::DisplayNamed(void) {
            (waylandDisplay != nullptr && *waylandDisplay != '\0');
 }
 
+// Whether the user has chosen a compose table for the X input method: in
+// XCOMPOSEFILE, or in the ~/.XCompose it reads when that is unset.
+static bool ComposeTableChosen(void) {
+    if (std::getenv("XCOMPOSEFILE") != nullptr) {
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    return home != nullptr && access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0;
+}
+
 bool layer::EnsureVideo(void) {
     if (videoStarted) {
         return true;
@@ -345,7 +357,21 @@ bool layer::EnsureVideo(void) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // When video starts, the display's input method reads the locale's compose
+    // table (thousands of lines: about 10 ms in a UTF-8 locale). The program
+    // composes nothing: it takes keys as they are pressed and TranslateMessage
+    // makes its characters. So, unless the user has chosen a table, SDL starts
+    // with an empty one; the variable goes again at once, so that programs the
+    // layer starts (message boxes) see the environment as it was.
+    const bool emptyComposeTable = !ComposeTableChosen();
+    if (emptyComposeTable) {
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (emptyComposeTable) {
+        unsetenv("XCOMPOSEFILE");
+    }
+    if (!started) {
         videoUnavailable = true;
         return false;
     }
