@@ -97,6 +97,10 @@ else()
   # SDL opens libGL.so.1 (GLX) only when the program asks for an OpenGL
   # window, which dpkg-shlibdeps cannot see.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
+  # The failure message boxes draw their text with the X core fonts; without
+  # them a box falls back to zenity or xmessage, then to standard error.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity | x11-utils")
 endif()
 
 include(CPack)
