@@ -124,6 +124,11 @@ void NoteInputTaken(const InputMessage& message);
 void ForgetWindowInput(HWND window);
 // Applies the ShowCursor counter to SDL (after video starts).
 void ApplyCursorVisibility(void);
+// The virtual-key code of the key at `scancode` whose symbol on the active
+// layout is `symbol` (SDL's keycode; 0 or an unknown code for none): letters,
+// digits and punctuation by symbol, the digit row by a letter or digit
+// symbol only, everything else by position. 0 for keys the layer ignores.
+UINT VirtualKeyOfKey(SDL_Scancode scancode, SDL_Keycode symbol);
 
 // win32_pixel_format.cpp ---------------------------------------------------
 // Releases the current binding if it uses this window, which is being

@@ -3,8 +3,12 @@
 // WM_LBUTTONDOWN, WM_SYSCOMMAND SC_CLOSE, ...), plus TranslateMessage, mouse
 // capture and the cursor.
 //
-// Keys are mapped from SDL scancodes (the physical key, as Windows' virtual
-// keys of a US layout), so W is 'W' whatever the keyboard layout prints.
+// A key's virtual-key code follows its label, as on Windows: the typing keys
+// (letters, digits, punctuation) take it from the symbol the active keyboard
+// layout gives them, so the key labelled W is 'W' on AZERTY and Dvorak too;
+// the digit row stays '0'..'9' whatever it types, and every other key (and a
+// typing key whose symbol has no code) is known by its position. The scan
+// code in lParam always names the position.
 #include <algorithm>
 
 #include "platform/layer_internal.h"
@@ -199,6 +203,21 @@ static Uint32 mouseButtonsDown = 0;                 // SDL_BUTTON masks of the b
 static Uint16 takenModifiers = 0;                   // KMOD_* of the last input message taken
 static int systemCursor = 0;  // LoadCursorA's handle for every predefined cursor
 
+// The virtual-key code of a punctuation symbol, with its US meaning.
+namespace layer {
+struct SymbolKey {
+    SDL_Keycode symbol;
+    UINT virtualKey;
+};
+}  // namespace layer
+
+static const layer::SymbolKey punctuationKeys[] = {
+    {SDLK_COMMA, vkOemComma},    {SDLK_PERIOD, vkOemPeriod}, {SDLK_MINUS, vkOemMinus},
+    {SDLK_EQUALS, vkOemPlus},    {SDLK_SEMICOLON, vkOem1},   {SDLK_SLASH, vkOem2},
+    {SDLK_BACKQUOTE, vkOem3},    {SDLK_LEFTBRACKET, vkOem4}, {SDLK_BACKSLASH, vkOem5},
+    {SDLK_RIGHTBRACKET, vkOem6}, {SDLK_QUOTE, vkOem7},
+};
+
 // The mapping of an SDL scancode, or NULL for keys the layer ignores.
 static const layer::KeyMapping* FindKeyMapping(SDL_Scancode scancode) {
     for (const layer::KeyMapping& mapping : keyMappings) {
@@ -207,6 +226,34 @@ static const layer::KeyMapping* FindKeyMapping(SDL_Scancode scancode) {
         }
     }
     return nullptr;
+}
+
+UINT layer::VirtualKeyOfKey(SDL_Scancode scancode, SDL_Keycode symbol) {
+    const KeyMapping* mapping = FindKeyMapping(scancode);
+    if (mapping == nullptr) {
+        return 0;
+    }
+    UINT position = mapping->virtualKey;
+    bool digitRow = position >= '0' && position <= '9';
+    bool letter = position >= 'A' && position <= 'Z';
+    bool punctuation = position >= vkOem1 && position <= vkOem102;
+    if (!digitRow && !letter && !punctuation) {
+        return position;
+    }
+    if (symbol >= SDLK_a && symbol <= SDLK_z) {
+        return static_cast<UINT>(symbol - SDLK_a) + 'A';
+    }
+    if (symbol >= SDLK_0 && symbol <= SDLK_9) {
+        return static_cast<UINT>(symbol - SDLK_0) + '0';
+    }
+    if (!digitRow) {  // AZERTY's digit row types punctuation, yet stays '0'..'9'
+        for (const layer::SymbolKey& key : punctuationKeys) {
+            if (key.symbol == symbol) {
+                return key.virtualKey;
+            }
+        }
+    }
+    return position;
 }
 
 // Queues an input message for `window` made under modifier state `modifiers`.
@@ -237,11 +284,12 @@ static void TranslateKeyEvent(const SDL_KeyboardEvent& key) {
     if (window == nullptr || mapping == nullptr) {
         return;
     }
+    UINT virtualKey = layer::VirtualKeyOfKey(key.keysym.scancode, key.keysym.sym);
     bool pressed = key.type == SDL_KEYDOWN;
     bool altDown = (key.keysym.mod & KMOD_ALT) != 0;
     bool ctrlDown = (key.keysym.mod & KMOD_CTRL) != 0;
-    bool isAlt = mapping->virtualKey == VK_MENU;
-    bool system = isAlt || mapping->virtualKey == VK_F10 || (altDown && !ctrlDown);
+    bool isAlt = virtualKey == VK_MENU;
+    bool system = isAlt || virtualKey == VK_F10 || (altDown && !ctrlDown);
     LPARAM lParam = 1 | (static_cast<LPARAM>(mapping->scanCode) << 16);
     if (mapping->extended) {
         lParam |= extendedKeyBit;
@@ -256,7 +304,7 @@ static void TranslateKeyEvent(const SDL_KeyboardEvent& key) {
     }
     UINT message =
         pressed ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    QueueInput(window, message, mapping->virtualKey, lParam, key.keysym.mod);
+    QueueInput(window, message, virtualKey, lParam, key.keysym.mod);
 }
 
 // The MK_* flags of the buttons held and of Shift and Ctrl.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/layer_internal.h"
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 
@@ -91,13 +92,17 @@ protected:
         }
         return kept;
     }
-    void PushKey(SDL_Scancode scancode, Uint16 modifiers, bool down, bool repeat = false) {
+    // A key event at `scancode` (the position) with SDL's layout symbol
+    // `symbol` (0: none).
+    void PushKey(SDL_Scancode scancode, Uint16 modifiers, bool down, bool repeat = false,
+                 SDL_Keycode symbol = 0) {
         SDL_Event event = {};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.windowID = SDL_GetWindowID(native);
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = repeat ? 1 : 0;
         event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = symbol;
         event.key.keysym.mod = modifiers;
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
@@ -216,6 +221,80 @@ TEST_F(InputTest, KeysBecomeVirtualKeyMessagesWithWindowsLParam) {
     // A key the layer does not know gives nothing.
     PushKey(SDL_SCANCODE_AUDIOPLAY, 0, true);
     EXPECT_TRUE(DrainOnly({WM_KEYDOWN, WM_SYSKEYDOWN}).empty());
+}
+
+struct LayoutKeyCase {
+    const char* what;
+    SDL_Scancode scancode;  // the key's position
+    SDL_Keycode symbol;     // what SDL says the active layout gives it
+    UINT virtualKey;
+};
+
+// The symbols are those SDL 2.26 reports on X11 under `setxkbmap fr` and
+// `setxkbmap us -variant dvorak`; the codes are Windows' for those layouts
+// where Windows defines them by the symbol (letters, digits, , . - =).
+TEST(KeyLayout, VirtualKeysFollowTheLayoutsSymbolAndThePositionWhereItHasNone) {
+    const SDL_Keycode none = SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_UNKNOWN);
+    const LayoutKeyCase cases[] = {
+        {"US W", SDL_SCANCODE_W, SDLK_w, 'W'},
+        {"US semicolon", SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, 0xBA},
+        {"US 7", SDL_SCANCODE_7, SDLK_7, '7'},
+        {"AZERTY W, where US has Z", SDL_SCANCODE_Z, SDLK_w, 'W'},
+        {"AZERTY Z, where US has W", SDL_SCANCODE_W, SDLK_z, 'Z'},
+        {"AZERTY A, where US has Q", SDL_SCANCODE_Q, SDLK_a, 'A'},
+        {"AZERTY M, where US has ;", SDL_SCANCODE_SEMICOLON, SDLK_m, 'M'},
+        {"AZERTY comma, where US has M", SDL_SCANCODE_M, SDLK_COMMA, 0xBC},
+        {"AZERTY 2 as SDL reports it", SDL_SCANCODE_2, SDLK_2, '2'},
+        {"AZERTY 2 typing e-acute", SDL_SCANCODE_2, 0xE9, '2'},
+        {"AZERTY 1 typing &", SDL_SCANCODE_1, SDLK_AMPERSAND, '1'},
+        {"AZERTY 6 typing -", SDL_SCANCODE_6, SDLK_MINUS, '6'},
+        {"AZERTY u-grave", SDL_SCANCODE_APOSTROPHE, 0xF9, 0xDE},
+        {"AZERTY dead circumflex", SDL_SCANCODE_LEFTBRACKET, none, 0xDB},
+        {"AZERTY ! by position", SDL_SCANCODE_SLASH, SDLK_EXCLAIM, 0xBF},
+        {"Dvorak W, where US has comma", SDL_SCANCODE_COMMA, SDLK_w, 'W'},
+        {"Dvorak L, where US has P", SDL_SCANCODE_P, SDLK_l, 'L'},
+        {"Dvorak comma, where US has W", SDL_SCANCODE_W, SDLK_COMMA, 0xBC},
+        {"Dvorak quote, where US has Q", SDL_SCANCODE_Q, SDLK_QUOTE, 0xDE},
+        {"Dvorak [, where US has -", SDL_SCANCODE_MINUS, SDLK_LEFTBRACKET, 0xDB},
+        {"Dvorak =, where US has ]", SDL_SCANCODE_RIGHTBRACKET, SDLK_EQUALS, 0xBB},
+        {"Cyrillic ef, where US has A", SDL_SCANCODE_A, 0x444, 'A'},
+        {"a letter with no symbol", SDL_SCANCODE_W, 0, 'W'},
+        {"Escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, VK_ESCAPE},
+        {"Caps Lock typing Escape keeps its position", SDL_SCANCODE_CAPSLOCK, SDLK_ESCAPE,
+         VK_CAPITAL},
+        {"keypad 1 typing End", SDL_SCANCODE_KP_1, SDLK_END, 0x61},
+        {"Space", SDL_SCANCODE_SPACE, SDLK_SPACE, VK_SPACE},
+        {"a key the layer ignores", SDL_SCANCODE_AUDIOPLAY, SDLK_w, 0},
+    };
+    for (const LayoutKeyCase& c : cases) {
+        EXPECT_EQ(layer::VirtualKeyOfKey(c.scancode, c.symbol), c.virtualKey)
+            << c.what << std::hex << ": 0x" << layer::VirtualKeyOfKey(c.scancode, c.symbol)
+            << " vs 0x" << c.virtualKey;
+    }
+}
+
+TEST_F(InputTest, KeyMessagesCarryTheLayoutsCodeAndThePositionsScanCode) {
+    // The key labelled W on AZERTY sits where US has Z.
+    PushKey(SDL_SCANCODE_Z, 0, true, false, SDLK_w);
+    PushKey(SDL_SCANCODE_Z, KMOD_LSHIFT, true, false, SDLK_w);
+    PushKey(SDL_SCANCODE_Z, 0, false, false, SDLK_w);
+    std::vector<MSG> keys = DrainOnly({WM_KEYDOWN, WM_KEYUP});
+    ASSERT_EQ(keys.size(), 3u);
+    for (const MSG& key : keys) {
+        EXPECT_EQ(key.wParam, WPARAM('W'));
+        EXPECT_EQ((key.lParam >> 16) & 0xFF, 0x2C) << "the scan code names the position";
+    }
+    EXPECT_EQ(keys[2].message, UINT(WM_KEYUP));
+    // What it types follows the label too, as the program's key state does.
+    for (Uint16 modifiers : {Uint16(0), Uint16(KMOD_LSHIFT)}) {
+        PushKey(SDL_SCANCODE_Z, modifiers, true, false, SDLK_w);
+        std::vector<MSG> taken = DrainOnly({WM_KEYDOWN});
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_TRUE(TranslateMessage(&taken[0]));
+        std::vector<MSG> characters = DrainOnly({WM_CHAR});
+        ASSERT_EQ(characters.size(), 1u);
+        EXPECT_EQ(characters[0].wParam, WPARAM(modifiers == 0 ? 'w' : 'W'));
+    }
 }
 
 struct CharacterCase {
