@@ -5,6 +5,11 @@ Starts Xvfb, runs the real program (the Linux binary, or the Windows .exe under
 Wine with --wine), drives it with real input through xdotool and judges real
 screenshots. Prints one line per check and a closing 'N passed, N failed' line;
 exits non-zero when a check fails.
+
+Runs where users are instead of the bare server: --window-manager openbox or
+fluxbox starts that window manager first, --layout fr or dvorak switches the
+keyboard layout, --wayland runs the Linux build as a native Wayland client of
+a weston nested in the Xvfb.
 """
 import argparse
 import math
@@ -13,6 +18,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 TITLE = "Velquist by Orvella"
@@ -31,12 +37,12 @@ def check(condition, message):
 
 # ---------------------------------------------------------------- X server
 
-def start_xvfb():
+def start_xvfb(options=()):
     for number in range(140, 240):
         if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
             continue
         server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24",
-                                   "-nolisten", "tcp"],
+                                   "-nolisten", "tcp", *options],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         display = f":{number}"
         for _ in range(100):
@@ -123,7 +129,11 @@ def difference(shot_a, shot_b, box, threshold=24):
 class Program:
     def __init__(self, extra_env=None, preload_time=None):
         env = dict(ENV)
-        env.update(extra_env or {})
+        for name, value in (extra_env or {}).items():  # None removes the variable
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         command = [ARGS.program] if not ARGS.wine else ["wine", ARGS.program]
         if preload_time:  # the local clock starts at that time and runs on
             command = ["faketime", preload_time] + command
@@ -176,7 +186,10 @@ class Program:
         return (left + inset, top + inset, left + width - inset, top + height - inset)
 
     def focus(self):
-        x("xdotool", "windowfocus", "--sync", self.window)
+        # A window manager is asked to activate the window, as a user's click
+        # would; on the bare server the focus is set directly.
+        x("xdotool", "windowactivate" if ARGS.window_manager else "windowfocus", "--sync",
+          self.window)
 
     def key(self, name):
         self.focus()
@@ -501,6 +514,311 @@ def check_same_picture_as_windows_build():
                           f"(see {ARGS.work}/same_linux.png and same_windows.png)")
 
 
+# ---------------------------------------------------------------- where users are
+# The window manager, keyboard layout or Wayland compositor around the program,
+# chosen by --window-manager, --layout and --wayland. Their processes are
+# stopped before the X server.
+
+DESKTOP = []  # processes started around the program
+WINDOW_MANAGERS = ("openbox", "fluxbox")
+# setxkbmap's arguments for each layout, and the key name (xdotool's keysym)
+# of the key that sits where US has W.
+LAYOUTS = {
+    "us": (["us"], "w"),
+    "fr": (["fr"], "z"),
+    "dvorak": (["us", "-variant", "dvorak"], "comma"),
+}
+WAYLAND = {}  # the nested compositor's runtime folder, output window and client environment
+
+
+def private_home(name):
+    """An empty home folder for a desktop program, so that it reads and writes
+    no configuration of the user who runs the tests."""
+    home = os.path.join(ARGS.work, name + "-home")
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(home)
+    return home
+
+
+def start_window_manager(name):
+    home = private_home(name)
+    if name == "fluxbox":
+        # Its default style sets a wallpaper with a helper that reports, in a
+        # window of its own, that it found no image viewer: leave the root alone.
+        os.makedirs(os.path.join(home, ".fluxbox"))
+        with open(os.path.join(home, ".fluxbox", "overlay"), "w") as overlay:
+            overlay.write("background: none\n")
+    log = open(os.path.join(ARGS.work, name + ".log"), "w")
+    process = subprocess.Popen([name], env=dict(ENV, HOME=home), stdout=log, stderr=log,
+                               start_new_session=True)
+    DESKTOP.append(process)
+    # The window manager is running once the root names its check window.
+    for _ in range(100):
+        if process.poll() is not None:
+            raise SystemExit(f"error: {name} ended with {process.returncode} at start")
+        found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=ENV,
+                               capture_output=True, text=True)
+        if "window id" in found.stdout:
+            return
+        time.sleep(0.1)
+    raise SystemExit(f"error: {name} did not start")
+
+
+def set_layout(name):
+    x("setxkbmap", *LAYOUTS[name][0])
+
+
+def start_weston():
+    """A weston with its X11 back end in a window of the Xvfb: a Wayland
+    compositor with a seat that xdotool's input reaches."""
+    runtime = tempfile.mkdtemp(prefix="velquist-e2e-")  # XDG_RUNTIME_DIR: private, 0700
+    WAYLAND["runtime"] = runtime
+    socket = "wayland-e2e"
+    log = open(os.path.join(ARGS.work, "weston.log"), "w")
+    env = dict(ENV, XDG_RUNTIME_DIR=runtime, HOME=private_home("weston"))
+    process = subprocess.Popen(["weston", "--backend=x11-backend.so", f"--socket={socket}",
+                                "--width=1024", "--height=768", "--no-config", "--idle-time=0"],
+                               env=env, stdout=log, stderr=log, start_new_session=True)
+    DESKTOP.append(process)
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        if process.poll() is not None:
+            raise SystemExit(f"error: weston ended with {process.returncode} at start "
+                             f"(see {ARGS.work}/weston.log)")
+        # The output's X window, named "Weston Compositor - screen0".
+        outputs = [line.split()[0] for line in x("xwininfo", "-root", "-tree").splitlines()
+                   if line.strip().startswith("0x") and ' "Weston Compositor' in line]
+        if outputs and os.path.exists(os.path.join(runtime, socket)):
+            WAYLAND.update(window=outputs[0],
+                           env={"DISPLAY": None, "WAYLAND_DISPLAY": socket,
+                                "XDG_RUNTIME_DIR": runtime, "SDL_VIDEODRIVER": "wayland"})
+            time.sleep(1.0)  # the shell's panel and background
+            return
+        time.sleep(0.1)
+    raise SystemExit("error: weston did not start")
+
+
+def stop_desktop():
+    for process in reversed(DESKTOP):
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout=10)
+        except ProcessLookupError:
+            pass
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+    if WAYLAND:
+        shutil.rmtree(WAYLAND["runtime"], ignore_errors=True)
+
+
+def frame_of(window):
+    """The window manager's frame around a client window: its top-level ancestor."""
+    while True:
+        tree = x("xwininfo", "-id", window, "-tree")
+        root = parent = None
+        for line in tree.splitlines():
+            line = line.strip()
+            if line.startswith("Root window id:"):
+                root = line.split()[3]
+            elif line.startswith("Parent window id:"):
+                parent = line.split()[3]
+        if parent is None or parent == root:
+            return window
+        window = parent
+
+
+def check_under_window_manager():
+    """Framed by a real window manager: the title, W outlines the watch, a
+    drag turns it, Escape ends the program with 0."""
+    program = start_still_program()
+    try:
+        name = x("xdotool", "getwindowname", program.window).strip()
+        check(name == TITLE, f"title is {name!r}")
+        check(frame_of(program.window) != program.window, "the window manager gave no frame")
+        box = program.client_box(inset=60)
+        filled = region_stats(screenshot(os.path.join(ARGS.work, "filled.png")), box)
+        program.key("w")
+        before = screenshot(os.path.join(ARGS.work, "wireframe.png"))
+        outlined = region_stats(before, box)
+        check(outlined > filled + 0.15,
+              f"W did not switch to outlines (background {filled:.0%} -> {outlined:.0%})")
+        left, top, width, height = program.geometry()
+        program.drag((width // 2, height // 2), (width // 2 + 120, height // 2 + 40))
+        after = screenshot(os.path.join(ARGS.work, "after_drag.png"))
+        changed = difference(before, after, program.client_box(inset=20))
+        check(changed > 0.05, f"a left drag changed only {changed:.1%} of the picture")
+        program.key("Escape")
+        code = program.wait_exit(timeout=20)
+        check(code == 0, f"exit code {code}")
+    finally:
+        program.stop()
+
+
+def check_close_button_ends_with_zero():
+    """A click on the frame's close button (the right-most button of the title
+    bar in both window managers' default themes) ends the program with 0."""
+    program = Program()
+    try:
+        program.wait_window()
+        frame = frame_of(program.window)
+        info = x("xwininfo", "-id", frame)
+        values = dict(line.strip().split(":", 1) for line in info.splitlines()
+                      if line.strip().startswith(("Absolute upper-left", "Width")))
+        frame_left = int(values["Absolute upper-left X"])
+        frame_top = int(values["Absolute upper-left Y"])
+        frame_right = frame_left + int(values["Width"])
+        title_height = program.geometry()[1] - frame_top
+        check(10 <= title_height <= 60, f"no title bar above the window ({title_height} px)")
+        x("xdotool", "mousemove", str(frame_right - title_height // 2 - 1),
+          str(frame_top + title_height // 2))
+        screenshot(os.path.join(ARGS.work, "close_button.png"))
+        x("xdotool", "click", "1")
+        code = program.wait_exit(timeout=20)
+        check(code == 0, f"exit code {code}")
+    finally:
+        program.stop()
+
+
+def check_keys_follow_layout():
+    """Under the layout, the keys labelled W and L switch wireframe and
+    lighting and the key where US has W does nothing; W shows the picture W
+    shows under a US layout."""
+    layout = ARGS.layout
+    set_layout("us")
+    program = start_still_program()
+    try:
+        program.key("w")
+        us_wireframe = screenshot(os.path.join(ARGS.work, "us_wireframe.png"))
+        us_area = program.geometry()
+    finally:
+        program.stop()
+    set_layout(layout)
+    program = start_still_program()
+    try:
+        check(program.geometry() == us_area, f"client areas differ: US {us_area}, "
+                                             f"{layout} {program.geometry()}")
+        box = program.client_box(inset=60)
+        filled = region_stats(screenshot(os.path.join(ARGS.work, "filled.png")), box)
+        us_w = LAYOUTS[layout][1]
+        program.key(us_w)
+        still = region_stats(screenshot(), box)
+        check(abs(still - filled) < 0.05,
+              f"the key labelled {us_w!r}, where US has W, changed the picture "
+              f"(background {filled:.0%} -> {still:.0%})")
+        program.key("w")
+        wireframe = screenshot(os.path.join(ARGS.work, f"{layout}_wireframe.png"))
+        outlined = region_stats(wireframe, box)
+        check(outlined > filled + 0.15,
+              f"the key labelled W did not switch to outlines "
+              f"(background {filled:.0%} -> {outlined:.0%})")
+        left, top, width, height = us_area
+        changed = difference(us_wireframe, wireframe, (left, top, left + width, top + height),
+                             threshold=40)
+        print(f"  the wireframe differs from the US run's in {changed:.2%} of the client area",
+              flush=True)
+        check(changed < 0.01, f"the wireframe differs from the US run's in {changed:.2%} "
+                              f"(see {ARGS.work}/us_wireframe.png and {layout}_wireframe.png)")
+        program.key("w")
+        whole = program.client_box(inset=20)
+        lit = screenshot()
+        program.key("l")
+        unlit = screenshot(os.path.join(ARGS.work, f"{layout}_lighting_off.png"))
+        lit_bright = count_pixels(lit, whole, is_bright)
+        unlit_bright = count_pixels(unlit, whole, is_bright)
+        check(unlit_bright > lit_bright + 2000,
+              f"the key labelled L did not turn lighting off ({lit_bright} -> {unlit_bright} "
+              "bright samples)")
+        program.key("Escape")
+        code = program.wait_exit(timeout=20)
+        check(code == 0, f"exit code {code}")
+    finally:
+        program.stop()
+
+
+def clear_colour_box(shot, area):
+    """The bounding box (x0, y0, x1, y1) of the clear colour within area, or None."""
+    x0, y0, x1, y1 = area
+    found = [(px, py) for py in range(y0, y1, 4) for px in range(x0, x1, 4)
+             if pixel(shot, px, py) == CLEAR_COLOUR]
+    if len(found) < 100:
+        return None
+    xs = [p[0] for p in found]
+    ys = [p[1] for p in found]
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def check_wayland_client():
+    """A native Wayland client (no X display at all): the window is drawn in
+    the compositor's output, W outlines the watch, Escape ends with 0."""
+    program = Program(WAYLAND["env"])
+    try:
+        info = x("xwininfo", "-id", WAYLAND["window"])
+        values = dict(line.strip().split(":", 1) for line in info.splitlines()
+                      if line.strip().startswith(("Absolute upper-left", "Width", "Height")))
+        output_left = int(values["Absolute upper-left X"])
+        output_top = int(values["Absolute upper-left Y"])
+        output = (output_left, output_top, output_left + int(values["Width"]),
+                  output_top + int(values["Height"]))
+        client = None
+        deadline = time.time() + 60
+        while client is None or client[2] - client[0] < 600:
+            if program.process.poll() is not None:
+                with open(program.log_path) as log:
+                    raise Failure(f"program ended early with {program.process.returncode}: "
+                                  f"{log.read().strip()}")
+            check(time.time() < deadline, "no window drawn in the compositor's output")
+            time.sleep(0.5)
+            client = clear_colour_box(screenshot(), output)
+        time.sleep(1.0)
+        shot = screenshot(os.path.join(ARGS.work, "wayland_start.png"))
+        client = clear_colour_box(shot, output)
+        left, top, right, bottom = client
+        check(700 <= right - left <= 800 and 500 <= bottom - top <= 600,
+              f"client area is {right - left}x{bottom - top}, expected inside 800x600")
+        centre = region_stats(shot, ((left + right) // 2 - 60, (top + bottom) // 2 - 60,
+                                     (left + right) // 2 + 60, (top + bottom) // 2 + 60))
+        check(centre < 0.2, f"no watch in the middle of the window ({centre:.0%} background)")
+        # A click ends the sway and gives the window the compositor's focus.
+        x("xdotool", "mousemove", str(right - 10), str(bottom - 10))
+        x("xdotool", "click", "1")
+        x("xdotool", "windowfocus", "--sync", WAYLAND["window"])
+        time.sleep(SETTLE)
+        box = (left + 60, top + 60, right - 60, bottom - 60)
+        filled = region_stats(screenshot(os.path.join(ARGS.work, "wayland_filled.png")), box)
+        x("xdotool", "key", "--delay", "60", "w")
+        time.sleep(SETTLE)
+        outlined = region_stats(screenshot(os.path.join(ARGS.work, "wayland_wireframe.png")), box)
+        check(outlined > filled + 0.15,
+              f"W did not switch to outlines (background {filled:.0%} -> {outlined:.0%})")
+        x("xdotool", "key", "--delay", "60", "Escape")
+        code = program.wait_exit(timeout=20)
+        check(code == 0, f"exit code {code}")
+    finally:
+        program.stop()
+
+
+def start_desktop():
+    """Starts what the options ask for around the program; returns the checks
+    to run there."""
+    for tool, wanted in (("setxkbmap", ARGS.layout), ("weston", ARGS.wayland),
+                         (ARGS.window_manager, ARGS.window_manager)):
+        if wanted and shutil.which(tool) is None:
+            raise SystemExit(f"error: {tool} is missing")
+    checks = []
+    if ARGS.window_manager:
+        start_window_manager(ARGS.window_manager)
+        checks += [check_under_window_manager, check_close_button_ends_with_zero]
+    if ARGS.layout:
+        checks += [check_keys_follow_layout]
+    if ARGS.wayland:
+        if ARGS.wine:
+            raise SystemExit("error: --wayland runs the Linux build only")
+        start_weston()
+        checks += [check_wayland_client]
+    return checks
+
+
 CHECKS = [
     check_window_and_clear_colour,
     check_wireframe_key,
@@ -529,13 +847,21 @@ def main():
     parser.add_argument("--only", default="")
     parser.add_argument("--compare-with", default="",
                         help="a Windows .exe whose picture must match the program's")
+    parser.add_argument("--window-manager", choices=WINDOW_MANAGERS, default="",
+                        help="run under this window manager")
+    parser.add_argument("--layout", choices=[name for name in LAYOUTS if name != "us"],
+                        default="", help="check the keys under this keyboard layout")
+    parser.add_argument("--wayland", action="store_true",
+                        help="run as a native Wayland client of a nested weston")
     ARGS = parser.parse_args()
     os.makedirs(ARGS.work, exist_ok=True)
     for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "xdpyinfo",
                  "faketime"):
         if shutil.which(tool) is None:
             raise SystemExit(f"error: {tool} is missing")
-    server, display = start_xvfb()
+    # Without a client left the server resets between programs, and with it
+    # the keyboard layout.
+    server, display = start_xvfb(["-noreset"] if ARGS.layout else [])
     ENV = dict(os.environ, DISPLAY=display)
     if ARGS.wine:
         ENV.update(WINEPREFIX=os.path.join(ARGS.work, "wineprefix"), WINEDEBUG="-all",
@@ -547,6 +873,8 @@ def main():
         ENV.update(WINEPREFIX=os.path.join(ARGS.work, "wineprefix"), WINEDEBUG="-all",
                    WINEDLLOVERRIDES="mscoree,mshtml=")
     try:
+        if ARGS.window_manager or ARGS.layout or ARGS.wayland:
+            checks = start_desktop()
         for test in checks:
             if ARGS.only and ARGS.only not in test.__name__:
                 continue
@@ -561,6 +889,7 @@ def main():
                 failed += 1
                 print(f"FAIL {test.__name__}: {failure}", flush=True)
     finally:
+        stop_desktop()
         server.terminate()  # lets Xvfb remove its lock file
         try:
             server.wait(timeout=10)
