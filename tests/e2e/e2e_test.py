@@ -569,15 +569,16 @@ def set_layout(name):
 
 
 def start_weston():
-    """A weston with its X11 back end in a window of the Xvfb: a Wayland
-    compositor with a seat that xdotool's input reaches."""
+    """A weston with its X11 back end in a window of the Xvfb (smaller than
+    the screen, so that the pointer can enter it): a Wayland compositor with a
+    seat that xdotool's input reaches."""
     runtime = tempfile.mkdtemp(prefix="velquist-e2e-")  # XDG_RUNTIME_DIR: private, 0700
     WAYLAND["runtime"] = runtime
     socket = "wayland-e2e"
     log = open(os.path.join(ARGS.work, "weston.log"), "w")
     env = dict(ENV, XDG_RUNTIME_DIR=runtime, HOME=private_home("weston"))
     process = subprocess.Popen(["weston", "--backend=x11-backend.so", f"--socket={socket}",
-                                "--width=1024", "--height=768", "--no-config", "--idle-time=0"],
+                                "--width=960", "--height=720", "--no-config", "--idle-time=0"],
                                env=env, stdout=log, stderr=log, start_new_session=True)
     DESKTOP.append(process)
     deadline = time.time() + 30
@@ -589,6 +590,13 @@ def start_weston():
         outputs = [line.split()[0] for line in x("xwininfo", "-root", "-tree").splitlines()
                    if line.strip().startswith("0x") and ' "Weston Compositor' in line]
         if outputs and os.path.exists(os.path.join(runtime, socket)):
+            # Keys go to the output from now on. Weston follows the pointer
+            # only once it has entered the output's window: bring it in from
+            # outside, or a click may land where weston last saw it.
+            x("xdotool", "windowfocus", "--sync", outputs[0])
+            x("xdotool", "mousemove", "1000", "750")
+            time.sleep(0.2)
+            x("xdotool", "mousemove", "480", "360")
             WAYLAND.update(window=outputs[0],
                            env={"DISPLAY": None, "WAYLAND_DISPLAY": socket,
                                 "XDG_RUNTIME_DIR": runtime, "SDL_VIDEODRIVER": "wayland"})
@@ -782,7 +790,6 @@ def check_wayland_client():
         # A click ends the sway and gives the window the compositor's focus.
         x("xdotool", "mousemove", str(right - 10), str(bottom - 10))
         x("xdotool", "click", "1")
-        x("xdotool", "windowfocus", "--sync", WAYLAND["window"])
         time.sleep(SETTLE)
         box = (left + 60, top + 60, right - 60, bottom - 60)
         filled = region_stats(screenshot(os.path.join(ARGS.work, "wayland_filled.png")), box)
