@@ -100,7 +100,8 @@ else()
   # The failure message boxes draw their text with the X core fonts; without
   # them a box falls back to zenity or xmessage, then to standard error.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity | x11-utils")
+  # On Wayland the window's title bar comes from libdecor's plugin.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity | x11-utils, libdecor-0-plugin-1-cairo")
 endif()
 
 include(CPack)

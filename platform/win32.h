@@ -41,10 +41,11 @@
 //               and bottom and 23 px at the top (caption and border), as
 //               Windows draws a classic frame; the window manager's own
 //               decorations are not measured.
-//   keys        letter keys take their virtual-key code from the active
-//               keyboard layout's label, every other key from its position
-//               on a US keyboard; WM_CHAR carries ASCII only: letters as
-//               labelled, other keys' characters as a US layout types them.
+//   keys        letter and punctuation keys take their virtual-key code from
+//               the active layout's symbol, the digit row is always '0'..'9',
+//               and every other key goes by its position on a US keyboard;
+//               WM_CHAR carries ASCII only: letters as labelled, other keys'
+//               characters as a US layout types them.
 //   formats     a fixed set of pixel formats (32-, 24- and 16-bit colour,
 //               16- or 24-bit depth, with and without alpha, stencil and
 //               double buffering); a format is real only once the display
