@@ -57,6 +57,9 @@
 //               override.
 //   cursors     LoadCursorA returns one handle for every predefined cursor,
 //               and the system's arrow is what shows.
+//   boxes       MessageBoxA shows SDL's box; where SDL cannot, zenity's or
+//               xmessage's, and with neither, its caption and text go to
+//               standard error. Those fallbacks offer only OK.
 //   modules     GetModuleHandleA knows only the executable; its resources
 //               are the table built from the same .rc that windres compiles.
 #ifndef WATCH_PLATFORM_WIN32_H
