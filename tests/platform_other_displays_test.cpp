@@ -25,6 +25,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,13 @@ namespace {
 // ------------------------------------------------------------ in the parent
 
 std::string ReadText(const std::string& path) {
+    // Streaming the buffer (not iterating it) turns a failed read, such as
+    // /proc/<pid>/stat of a process that ends meanwhile, into a short text
+    // instead of an exception.
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // An Xvfb of the test's own, on a display number the server picks itself
