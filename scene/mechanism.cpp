@@ -3,6 +3,8 @@
 // clock, three of them on an arbor (a pin with a closed lower end).
 #include "scene/mechanism.h"
 
+#include <math.h>
+
 #include "core/shared_state.h"
 #include "geometry/mechanism_lists.h"
 
@@ -46,6 +48,13 @@ double WheelAngle(int wheel, int64_t clockMs) {
     return clock / row.divisor + row.phase;
 }
 
+// The same rotation as WheelAngle, reduced modulo 360 in double to within
+// (-360, 360) degrees, so that it keeps its fraction of a degree as a float
+// however long the clock has run.
+double WheelTurn(int wheel, int64_t clockMs) {
+    return fmod(WheelAngle(wheel, clockMs), 360.0);
+}
+
 // Draws the eight wheels at the angles of elapsedMs, each inside its own push
 // and pop, so the transforms the lists leave behind go with it. Expects the
 // frame already turned over behind the dial; leaves the colour (0.7, 0.7, 0.7).
@@ -57,7 +66,7 @@ void DrawMechanism() {
         if (row.offset) {
             glTranslatef(row.x, row.y, row.z);
         }
-        glRotatef(static_cast<float>(WheelAngle(wheel, elapsedMs)), 0.0f, 0.0f, 1.0f);
+        glRotatef(static_cast<float>(WheelTurn(wheel, elapsedMs)), 0.0f, 0.0f, 1.0f);
         if (row.liftAfter != 0.0f) {
             glTranslatef(0.0f, 0.0f, row.liftAfter);
         }

@@ -9,6 +9,10 @@
 // not reduced modulo 360.
 double WheelAngle(int wheel, int64_t clockMs);
 
+// The wheel's angle reduced modulo 360 (within -360 .. 360 degrees): the
+// rotation DrawMechanism applies, exact to a float's precision at any clock.
+double WheelTurn(int wheel, int64_t clockMs);
+
 // Draws the eight wheels with their arbors; restores the modelview matrix and
 // leaves the current colour at (0.7, 0.7, 0.7).
 void DrawMechanism();

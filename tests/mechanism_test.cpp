@@ -545,12 +545,10 @@ TEST(DrawMechanismTest, PlacesTurnsAndPinsEachWheel) {
             EXPECT_NEAR(p.origin[0], w.x, 1e-5);
             EXPECT_NEAR(p.origin[1], w.y, 1e-5);
             EXPECT_NEAR(p.origin[2], w.z, 1e-5);
-            // The frame is turned about z by the wheel's angle as a float; GL's
-            // own sine of a large angle in degrees is good to about 0.1 degree.
-            const double angle = static_cast<float>(WheelAngle(n + 1, clockMs)) * pi / 180.0;
-            const double tolerance = clockMs > 100000 ? 2e-3 : 1e-5;
-            EXPECT_NEAR(p.axisX[0] - p.origin[0], cos(angle), tolerance);
-            EXPECT_NEAR(p.axisX[1] - p.origin[1], sin(angle), tolerance);
+            // The frame is turned about z by the wheel's angle.
+            const double angle = WheelAngle(n + 1, clockMs) * pi / 180.0;
+            EXPECT_NEAR(p.axisX[0] - p.origin[0], cos(angle), 1e-5);
+            EXPECT_NEAR(p.axisX[1] - p.origin[1], sin(angle), 1e-5);
             EXPECT_NEAR(p.axisX[2] - p.origin[2], 0.0, 1e-5);
 
             if (w.arborHeight == 0.0f) {
@@ -580,6 +578,71 @@ TEST(DrawMechanismTest, PlacesTurnsAndPinsEachWheel) {
                 EXPECT_NEAR(c[2], w.z - w.arborDepth, 1e-5);
         }
     }
+}
+
+// The direction, in degrees, GL turned a wheel's frame to, from the origin
+// and x axis its list was called with.
+double PlacedAngle(const Placement& p) {
+    return atan2(p.axisX[1] - p.origin[1], p.axisX[0] - p.origin[0]) * 180.0 / pi;
+}
+
+// However long the program has run, every wheel advances by its own rate at
+// every frame: the angle GL applies from one frame to the next (5 ms apart)
+// is the wheel's step, with no frozen frames and no jumps.
+TEST(DrawMechanismTest, WheelsTurnSmoothlyAfterLongRuns) {
+    ASSERT_TRUE(ListsReady());
+    const int64_t hour = 3600000;
+    const int64_t day = 24 * hour;
+    struct Run {
+        const char* length;
+        int64_t clockMs;
+    };
+    const Run runs[] = {
+        {"1 hour", hour},
+        {"1 day", day},
+        {"12.4 days", day * 124 / 10},
+        {"24.8 days", day * 248 / 10},
+        {"49.7 days", day * 497 / 10},
+    };
+    const int frames = 20;
+    const int64_t frameMs = 5;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.length);
+        std::vector<Placement> previous = CapturePlacements(run.clockMs);
+        ASSERT_EQ(previous.size(), 8u);
+        for (int frame = 1; frame <= frames; ++frame) {
+            const int64_t clockMs = run.clockMs + frame * frameMs;
+            const std::vector<Placement> placements = CapturePlacements(clockMs);
+            ASSERT_EQ(placements.size(), 8u);
+            for (int n = 0; n < 8; ++n) {
+                const double expected =
+                    WheelAngle(n + 1, clockMs) - WheelAngle(n + 1, clockMs - frameMs);
+                double step = PlacedAngle(placements[n]) - PlacedAngle(previous[n]);
+                step -= 360.0 * floor((step + 180.0) / 360.0);  // into -180 .. 180
+                ASSERT_NEAR(step, expected, 1e-3)
+                    << "wheel " << n + 1 << ", frame " << frame << " at " << clockMs << " ms";
+            }
+            previous = placements;
+        }
+    }
+}
+
+// The rotation applied is the wheel's angle, reduced modulo 360 in double.
+TEST(WheelAngleTest, TurnIsTheAngleReducedModulo360) {
+    const int64_t day = 86400000;
+    for (int64_t clockMs : {int64_t{0}, int64_t{1000}, int64_t{3600000}, day * 497 / 10,
+                            int64_t{1} << 40, int64_t{-5000}}) {
+        for (int wheel = 1; wheel <= 8; ++wheel) {
+            const double turn = WheelTurn(wheel, clockMs);
+            SCOPED_TRACE(::testing::Message()
+                         << "wheel " << wheel << ", clock " << clockMs << " ms");
+            EXPECT_LT(fabs(turn), 360.0);
+            const double whole = (WheelAngle(wheel, clockMs) - turn) / 360.0;
+            EXPECT_NEAR(whole, nearbyint(whole), 1e-6);
+        }
+    }
+    EXPECT_EQ(WheelTurn(2, 3600000), 0.0);
+    EXPECT_EQ(WheelTurn(1, 0), -40.0);
 }
 
 TEST(DrawMechanismTest, RestoresTheMatrixAndLeavesTheWheelsColour) {
