@@ -18,6 +18,7 @@
 #define LAYER_ERROR_CANNOT_FIND_WND_CLASS 1407
 #define LAYER_ERROR_CLASS_HAS_WINDOWS 1412
 #define LAYER_ERROR_NO_SYSTEM_RESOURCES 1450
+#define LAYER_ERROR_NOT_ENOUGH_QUOTA 1816
 
 namespace layer {
 
@@ -95,8 +96,9 @@ LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // when asked; replaces a native window that lacks OpenGL. SDL's GL
 // attributes must already be set. False when SDL cannot make it.
 bool CreateNativeWindow(HWND window, bool opengl);
-// Queues a posted message (what PostMessageA does, uncounted).
-void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues a posted message (what PostMessageA does, uncounted); false when
+// the queue already holds as many as it takes.
+bool QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Records where the native window (the client area) now is, screen px.
 void NoteClientPosition(HWND window, int clientX, int clientY);
 // Records a new client size from the native window and sends WM_SIZE.

@@ -14,6 +14,8 @@
 #ifndef WATCH_PLATFORM_TEST_SEAM_H
 #define WATCH_PLATFORM_TEST_SEAM_H
 
+#include <stdint.h>
+
 #include "platform/resource_table.h"
 #include "platform/win32.h"
 
@@ -33,7 +35,7 @@ void PlatformFailCall(const char* functionName, int nthCall);
 void PlatformClearFaults(void);
 // How often the named function has been called since the layer started (or
 // since the last PlatformResetCallCounts).
-int PlatformCallCount(const char* functionName);
+int64_t PlatformCallCount(const char* functionName);
 void PlatformResetCallCounts(void);
 
 // When set, MessageBoxA calls the hook instead of showing a box and returns
@@ -52,7 +54,7 @@ void PlatformSetTickCountOffset(DWORD offset);
 
 // When set, called at the end of every successful SwapBuffers with the number
 // of swaps since the hook was set (1 for the first).
-typedef void (*PlatformSwapHook)(int swapCount);
+typedef void (*PlatformSwapHook)(int64_t swapCount);
 void PlatformSetSwapHook(PlatformSwapHook hook);
 
 #ifdef __cplusplus

@@ -4,7 +4,7 @@
 // which counts the call and says whether a fault asked for by a test
 // (PlatformFailCall) or by the environment (WIN32_LAYER_FAIL) hits it.
 #include <cstdlib>
-#include <map>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,12 +17,53 @@ struct PendingFault {
     std::string name;  // public function name, exact case
     int callsLeft;     // calls to go, the failing one included
 };
+
+// The calls of one public function. The name is the string the function
+// passes to ShouldFail, kept by pointer (they are literals), so counting a
+// call never allocates.
+struct CallCount {
+    const char* name;  // NULL for a free slot
+    int64_t count;     // calls since the start or the last reset
+};
 }  // namespace layer
 
+// An open-addressed table of call counts, indexed by a hash of the name; far
+// more slots than the layer has public functions.
+static const unsigned callTableSize = 256;
+
 static std::vector<layer::PendingFault> pendingFaults;  // faults not yet hit, in order of request
-static std::map<std::string, int> callCounts;           // calls per public function name
+static layer::CallCount callCounts[callTableSize];      // calls per public function name
 static bool environmentRead = false;                    // WIN32_LAYER_FAIL has been parsed
 static DWORD lastError = ERROR_SUCCESS;                 // what GetLastError returns
+
+// FNV-1a of a name, reduced to a slot of the call table.
+static unsigned NameSlot(const char* name) {
+    uint32_t hash = 2166136261u;
+    for (const char* c = name; *c != '\0'; ++c) {
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    }
+    return hash & (callTableSize - 1);
+}
+
+// The table entry of a name: its own slot, or with `add` the free slot it
+// takes; NULL when the name has none (and the table cannot take it).
+static layer::CallCount* FindCallCount(const char* name, bool add) {
+    unsigned slot = NameSlot(name);
+    for (unsigned probe = 0; probe < callTableSize; ++probe) {
+        layer::CallCount& entry = callCounts[(slot + probe) & (callTableSize - 1)];
+        if (entry.name == nullptr) {
+            if (!add) {
+                return nullptr;
+            }
+            entry.name = name;
+            return &entry;
+        }
+        if (entry.name == name || std::strcmp(entry.name, name) == 0) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
 
 // Adds one fault to the pending list; counts below 1 are ignored.
 // name: public function name; nthCall: 1 for the next call.
@@ -70,11 +111,14 @@ static void ReadEnvironmentFaults(void) {
 
 bool layer::ShouldFail(const char* name) {
     ReadEnvironmentFaults();
-    ++callCounts[name];
+    layer::CallCount* entry = FindCallCount(name, true);
+    if (entry != nullptr) {
+        ++entry->count;
+    }
     bool fails = false;
     for (size_t i = 0; i < pendingFaults.size();) {
         layer::PendingFault& fault = pendingFaults[i];
-        if (fault.name == name && --fault.callsLeft == 0) {
+        if (fault.name.compare(name) == 0 && --fault.callsLeft == 0) {
             fails = true;
             pendingFaults.erase(pendingFaults.begin() + static_cast<long>(i));
             continue;
@@ -112,14 +156,16 @@ void PlatformClearFaults(void) {
     pendingFaults.clear();
 }
 
-int PlatformCallCount(const char* functionName) {
+int64_t PlatformCallCount(const char* functionName) {
     if (functionName == nullptr) {
         return 0;
     }
-    auto found = callCounts.find(functionName);
-    return found == callCounts.end() ? 0 : found->second;
+    const layer::CallCount* entry = FindCallCount(functionName, false);
+    return entry == nullptr ? 0 : entry->count;
 }
 
 void PlatformResetCallCounts(void) {
-    callCounts.clear();
+    for (layer::CallCount& entry : callCounts) {
+        entry.count = 0;
+    }
 }

@@ -41,7 +41,7 @@ static const int offeredFormatCount =
 static std::vector<PlatformRenderContext*> renderContexts;  // every live context
 static HGLRC currentContext = nullptr;       // context made current by wglMakeCurrent
 static HDC currentDc = nullptr;              // the DC it was made current with
-static int swapCount = 0;                    // successful swaps since the hook was set
+static int64_t swapCount = 0;                // successful swaps since the hook was set
 static PlatformSwapHook swapHook = nullptr;  // called after every successful swap
 
 // How far an offered format is from a request: shortfalls weigh far more

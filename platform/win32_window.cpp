@@ -32,12 +32,13 @@ static const int defaultHeight = 480;   // px, outer height of a defaulted windo
 std::vector<PlatformWindow*> layer::windows;                  // every live window, oldest first
 static std::vector<layer::WindowClassRecord*> windowClasses;  // registered classes
 static ATOM nextClassAtom = 0xC000;                           // atom of the next registered class
-static std::deque<MSG> postedQueue;    // PostMessageA's messages, oldest first
-static bool quitPosted = false;        // PostQuitMessage ran, WM_QUIT not taken
-static int quitExitCode = 0;           // wParam of the pending WM_QUIT
-static HWND focusWindow = nullptr;     // window with the keyboard focus
-static bool videoStarted = false;      // SDL video runs
-static bool videoUnavailable = false;  // SDL video could not start
+static std::deque<MSG> postedQueue;            // PostMessageA's messages, oldest first
+static const size_t postedQueueLimit = 10000;  // posted messages a queue holds, as on Windows
+static bool quitPosted = false;                // PostQuitMessage ran, WM_QUIT not taken
+static int quitExitCode = 0;                   // wParam of the pending WM_QUIT
+static HWND focusWindow = nullptr;             // window with the keyboard focus
+static bool videoStarted = false;              // SDL video runs
+static bool videoUnavailable = false;          // SDL video could not start
 
 // Shuts SDL down at process exit, once the program has destroyed its windows.
 // A process that ends with a window still alive, and so usually its GL
@@ -476,7 +477,10 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     return true;
 }
 
-void layer::QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+bool layer::QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (postedQueue.size() >= postedQueueLimit) {
+        return false;
+    }
     MSG msg = {};
     msg.hwnd = window;
     msg.message = message;
@@ -485,6 +489,7 @@ void layer::QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     msg.time = layer::TickCount();
     msg.pt = CursorPosition();
     postedQueue.push_back(msg);
+    return true;
 }
 
 void layer::NoteClientPosition(HWND window, int clientX, int clientY) {
@@ -870,6 +875,7 @@ LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 // Public: queues a message for a window (or, with NULL, for the thread).
+// FALSE with ERROR_NOT_ENOUGH_QUOTA once 10,000 posted messages wait.
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (layer::ShouldFail("PostMessageA")) {
         layer::SetError(ERROR_NOT_ENOUGH_MEMORY);
@@ -879,7 +885,10 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    layer::QueueMessage(window, message, wParam, lParam);
+    if (!layer::QueueMessage(window, message, wParam, lParam)) {
+        layer::SetError(LAYER_ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -85,7 +85,7 @@ static int IgnoreBox(HWND, const char* text, const char* caption, UINT) {
     return IDOK;
 }
 
-static void RecordSwap(int) {
+static void RecordSwap(int64_t) {
     ++run.swaps;
     run.clock.push_back(elapsedMs);
     run.wireframe.push_back(wireframe);

@@ -268,8 +268,8 @@ TEST_F(PixelFormatTest, DestroyingTheWindowReleasesItsCurrentContext) {
 }
 
 static int swapsSeen = 0;
-static int lastSwapCount = 0;
-static void CountSwap(int swapCount) {
+static int64_t lastSwapCount = 0;
+static void CountSwap(int64_t swapCount) {
     ++swapsSeen;
     lastSwapCount = swapCount;
 }

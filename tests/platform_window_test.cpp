@@ -11,11 +11,48 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/test_seam.h"
 #include "platform/win32.h"
+
+// Every allocation through operator new in this test program is counted,
+// so a test can tell that a stretch of calls allocates nothing. (The
+// replacements pair malloc with free; the compiler, seeing new and free meet
+// after inlining, would warn of a mismatch that is none.)
+static std::atomic<long> allocations{0};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    return memory;
+}
+void* operator new[](size_t size) {
+    return operator new(size);
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, size_t) noexcept {
+    std::free(memory);
+}
+#pragma GCC diagnostic pop
 
 // A message as the window procedure saw it.
 struct Seen {
@@ -527,4 +564,64 @@ TEST_F(WindowTest, InjectedFaultsFailOneCallWithoutEffect) {
         }
         EXPECT_TRUE(step.call(&window)) << "the fault had an effect";
     }
+}
+
+// The posted-message queue holds 10,000 messages, as Windows' does: one
+// more is refused with ERROR_NOT_ENOUGH_QUOTA, and room made by taking one
+// takes one again. Nothing is lost or reordered.
+TEST_F(WindowTest, PostedQueueRefusesPastTenThousand) {
+    HWND window = NewWindow(WS_POPUP, 0, 0, 64, 64);
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 10000; ++i) {
+        ASSERT_TRUE(PostMessageA(i % 2 == 0 ? window : nullptr, WM_USER, i, 0)) << "post " << i;
+    }
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageA(window, WM_USER, 10000, 0));
+    EXPECT_EQ(GetLastError(), 1816u);
+    EXPECT_FALSE(PostMessageA(nullptr, WM_USER, 10000, 0)) << "thread messages count too";
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_TRUE(PostMessageA(window, WM_USER, 10000, 0));
+    EXPECT_FALSE(PostMessageA(window, WM_USER, 10001, 0));
+    WPARAM expected = 1;
+    while (PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_REMOVE)) {
+        ASSERT_EQ(msg.wParam, expected);
+        ++expected;
+    }
+    EXPECT_EQ(expected, 10001u);
+}
+
+// Taking and dispatching messages allocates nothing once the queues have
+// warmed up: posted messages, key input with its typed characters, the fault
+// seam's count of every call.
+TEST_F(WindowTest, MessagesPassWithoutAllocating) {
+    HWND window = NewWindow(WS_POPUP, 0, 0, 64, 64);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SDL_Window* native = Native();
+    ASSERT_NE(native, nullptr);
+    auto round = [window, native](int count) {
+        for (int i = 0; i < count; ++i) {
+            PostMessageA(window, WM_USER, i, 0);
+            SDL_Event key = {};
+            key.type = SDL_KEYDOWN;
+            key.key.windowID = SDL_GetWindowID(native);
+            key.key.state = SDL_PRESSED;
+            key.key.keysym.scancode = SDL_SCANCODE_W;
+            SDL_PushEvent(&key);
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+    };
+    seen.reserve(10000);
+    round(100);
+    seen.clear();
+    const long before = allocations.load();
+    round(1000);
+    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(seen.size(), 3000u) << "each round: the posted message, the key and its character";
 }
