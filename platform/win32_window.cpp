@@ -321,11 +321,38 @@ static BOOL ShowOrHide(HWND window, int showCommand) {
     return FALSE;
 }
 
+// Whether an environment variable is set to something.
+static bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
 bool layer::DisplayNamed(void) {
-    const char* x11Display = std::getenv("DISPLAY");
-    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-    return (x11Display != nullptr && *x11Display != '\0') ||
-           (waylandDisplay != nullptr && *waylandDisplay != '\0');
+    return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+}
+
+// Starts SDL's video on the display the environment names: the X11 driver
+// for DISPLAY, then the Wayland driver for WAYLAND_DISPLAY, and no other.
+// Left to itself SDL would go on to its offscreen driver when the named
+// display cannot be reached, and windows would seem to be made where nobody
+// can see them. A driver the user chose with SDL_VIDEODRIVER is used as is.
+static bool StartVideoDriver(void) {
+    if (Named("SDL_VIDEODRIVER")) {
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    const struct {
+        const char* variable;
+        const char* driver;
+    } realDrivers[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+    for (const auto& real : realDrivers) {
+        if (Named(real.variable)) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, real.driver);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Whether the user has chosen a compose table for the X input method: in
@@ -347,8 +374,7 @@ bool layer::EnsureVideo(void) {
     }
     // Without any display to talk to, don't let SDL probe for one (it could
     // pick a console driver): there is simply no video.
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!layer::DisplayNamed() && (driver == nullptr || *driver == '\0')) {
+    if (!layer::DisplayNamed() && !Named("SDL_VIDEODRIVER")) {
         videoUnavailable = true;
         return false;
     }
@@ -368,7 +394,7 @@ bool layer::EnsureVideo(void) {
     if (emptyComposeTable) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
-    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool started = StartVideoDriver();
     if (emptyComposeTable) {
         unsetenv("XCOMPOSEFILE");
     }
