@@ -56,6 +56,9 @@ struct PlatformWindow {
     bool fullscreen;                        // made as a fullscreen window of the display mode
     PlatformDeviceContext* deviceContext;   // its own device context
     int pixelFormat;                        // format number set by SetPixelFormat, 0 before
+    unsigned long nativeId;                 // X11 id of the native window, 0 when not X11
+    bool nativeLost;                        // the native window was destroyed from outside
+    bool lossTold;                          // WM_CLOSE was posted for that loss
 };
 
 // A device context: every window owns exactly one.
@@ -147,6 +150,39 @@ bool WantsFullscreen(DWORD style, int x, int y, int width, int height);
 // monotonic clock plus the test offset, wrapping at 2^32.
 DWORD TickCount(void);
 
+}  // namespace layer
+
+// win32_close_requests.cpp -------------------------------------------------
+namespace layer {
+// Turns SIGTERM, SIGINT and SIGHUP into close requests (once per process).
+void CatchTerminationSignals(void);
+// Posts WM_CLOSE to every window when a termination signal came or the
+// display was lost since the last call; called by PeekMessageA.
+void PostCloseRequests(void);
+// Takes over Xlib's error handling, before SDL's video starts (once).
+void CatchXErrors(void);
+// Records the X11 id of a window's new native window and, for the first one,
+// keeps a lost connection from ending the process.
+void WatchNativeWindow(HWND window);
+// The number of X protocol errors so far, to pass to XErrorsSince.
+unsigned long XErrorMark(void);
+// Waits for the X server to answer every request made so far and tells
+// whether any of them failed since the mark was taken.
+bool XErrorsSince(unsigned long mark);
+// Whether the connection to the display broke: nothing is asked of it any more.
+bool DisplayLost(void);
+// An X event that SDL passed on: a native window destroyed from outside
+// asks its window to close.
+void NoteNativeEvent(const SDL_SysWMmsg& message);
+// SDL's quit event, which it sends when its Wayland connection breaks.
+void NoteQuitEvent(void);
+}  // namespace layer
+
+// win32_message_box.cpp ----------------------------------------------------
+namespace layer {
+// Ends the child process that shows a message box on screen, if one does,
+// and has later boxes written to standard error; safe in a signal handler.
+void EndMessageBoxes(void);
 }  // namespace layer
 
 #endif  // WATCH_PLATFORM_LAYER_INTERNAL_H

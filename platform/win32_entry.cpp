@@ -22,6 +22,7 @@ static std::string CommandLineOf(int argc, char** argv) {
 // Runs the program: WinMain(executable, no previous instance, command line,
 // SW_SHOWDEFAULT). argc/argv: the process arguments.
 int main(int argc, char** argv) {
+    layer::CatchTerminationSignals();  // from the start, every ending is a close request
     std::string commandLine = CommandLineOf(argc, argv);
     return WinMain(GetModuleHandleA(nullptr), nullptr, &commandLine[0], SW_SHOWDEFAULT);
 }

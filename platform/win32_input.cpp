@@ -495,7 +495,13 @@ void layer::PumpSdlEvents(void) {
             case SDL_WINDOWEVENT:
                 TranslateWindowEvent(event.window);
                 break;
-            default:  // SDL_QUIT among them: only the program decides to end
+            case SDL_SYSWMEVENT:
+                layer::NoteNativeEvent(*event.syswm.msg);
+                break;
+            case SDL_QUIT:  // only the program decides to end, when asked to close
+                layer::NoteQuitEvent();
+                break;
+            default:
                 break;
         }
     }

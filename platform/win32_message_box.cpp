@@ -4,8 +4,15 @@
 // zenity or xmessage when either is installed; when no box can be shown at
 // all, the caption and text go to standard error. Tests may answer boxes
 // through a hook instead.
+//
+// Every box is shown from a child process (SDL's own fork on X11, zenity or
+// xmessage) that the program waits for. Such a child never outlives the
+// program: the kernel ends it when the program dies, and a termination signal
+// ends it at once, so that the program can go on to close.
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +27,67 @@
 #include "platform/test_seam.h"
 
 static PlatformMessageBoxHook messageBoxHook = nullptr;  // answers boxes instead of a person
+
+// What the program and a box's child share: the child writes its own id
+// (SDL forks it without telling it), the program whether it is ending.
+struct BoxWatch {
+    volatile sig_atomic_t child;   // process id of the child showing the box, 0 for none
+    volatile sig_atomic_t ending;  // a termination signal came: no box is to stay
+};
+static BoxWatch* boxWatch = nullptr;          // in memory shared with the children
+static volatile sig_atomic_t showingBox = 0;  // a box is being shown: a fork now makes its child
+static volatile sig_atomic_t boxesEnded = 0;  // boxes go to standard error from now on
+static pid_t boxParent = 0;                   // the program's process id
+
+// Runs in every child forked while a box is shown (only async-signal-safe
+// calls): gives the termination signals their default effect back, has the
+// kernel end the child when the program dies, and records its id for
+// EndMessageBoxes. A child that comes too late to be ended by the program
+// ends itself.
+static void AdoptBoxChild(void) {
+    if (!showingBox) {
+        return;
+    }
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        signal(signalNumber, SIG_DFL);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    boxWatch->child = getpid();
+    __sync_synchronize();
+    if (getppid() != boxParent || boxWatch->ending) {
+        _exit(255);  // what SDL and RunAndWait take for a box that could not be shown
+    }
+}
+
+// Prepares the watch over box children, once.
+static bool WatchBoxChildren(void) {
+    if (boxWatch != nullptr) {
+        return true;
+    }
+    void* shared =
+        mmap(nullptr, sizeof(BoxWatch), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        return false;
+    }
+    boxWatch = static_cast<BoxWatch*>(shared);
+    boxWatch->child = 0;
+    boxWatch->ending = boxesEnded;
+    boxParent = getpid();
+    pthread_atfork(nullptr, nullptr, AdoptBoxChild);
+    return true;
+}
+
+void layer::EndMessageBoxes(void) {
+    boxesEnded = 1;
+    BoxWatch* watch = boxWatch;
+    if (watch != nullptr) {
+        watch->ending = 1;
+        __sync_synchronize();
+        if (watch->child > 0) {
+            kill(static_cast<pid_t>(watch->child), SIGKILL);
+        }
+    }
+}
 
 // Exit status xmessage gives when its OK button is pressed (or Return).
 static const int xmessageOkStatus = 101;
@@ -159,10 +227,27 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
     const BoxKind kind = KindOf(type);
-    if (layer::DisplayNamed() && (ShowSdlBox(owner, shownText, shownCaption, kind) ||
-                           ShowZenityBox(shownText, shownCaption, kind) ||
-                           ShowXmessageBox(shownText, shownCaption))) {
-        return IDOK;
+    // Once a termination signal came, a box would only hold the ending up.
+    if (layer::DisplayNamed() && !boxesEnded) {
+        layer::CatchTerminationSignals();
+        const bool watched = WatchBoxChildren();
+        showingBox = watched ? 1 : 0;
+        bool shown = ShowSdlBox(owner, shownText, shownCaption, kind);
+        if (!shown && !boxesEnded) {
+            shown = ShowZenityBox(shownText, shownCaption, kind);
+        }
+        if (!shown && !boxesEnded) {
+            shown = ShowXmessageBox(shownText, shownCaption);
+        }
+        showingBox = 0;
+        if (watched) {
+            boxWatch->child = 0;
+        }
+        // A box ended by a termination signal was not answered (whatever its
+        // child's end looked like): its text still has to reach someone.
+        if (shown && !boxesEnded) {
+            return IDOK;
+        }
     }
     std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
     std::fflush(stderr);

@@ -144,9 +144,10 @@ static PlatformRenderContext* FindContext(HGLRC context) {
     return nullptr;
 }
 
-// Makes nothing current, in SDL and in the layer's own record.
+// Makes nothing current, in SDL and in the layer's own record. With the
+// display lost, only the record: the context went with the connection.
 static void ReleaseCurrent(void) {
-    if (SDL_GL_GetCurrentContext() != nullptr) {
+    if (SDL_GL_GetCurrentContext() != nullptr && !layer::DisplayLost()) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
     }
     currentContext = nullptr;
@@ -308,6 +309,10 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (record->nativeLost || layer::DisplayLost()) {  // nothing left to show it on
+        layer::SetError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     SDL_GL_SwapWindow(record->sdlWindow);
     ReportFirstSwap();
     ++swapCount;
@@ -335,12 +340,18 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
         layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
     }
+    if (record->nativeLost || layer::DisplayLost()) {
+        layer::SetError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     UseFormatAttributes(record->pixelFormat);  // SDL picks the context's config from them
+    const unsigned long errorMark = layer::XErrorMark();
     SDL_GLContext glContext = SDL_GL_CreateContext(record->sdlWindow);
     // The swap interval stays the driver's default, as on Windows.
-    bool usable = glContext != nullptr && CurrentContextHasFormat(record->pixelFormat);
+    bool usable = glContext != nullptr && !layer::XErrorsSince(errorMark) &&
+                  CurrentContextHasFormat(record->pixelFormat);
     if (glContext != nullptr && !usable) {
         SDL_GL_DeleteContext(glContext);
     }
@@ -373,7 +384,9 @@ BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
     if (currentContext == renderContext) {
         ReleaseCurrent();
     }
-    SDL_GL_DeleteContext(record->glContext);
+    if (!layer::DisplayLost()) {
+        SDL_GL_DeleteContext(record->glContext);
+    }
     renderContexts.erase(std::find(renderContexts.begin(), renderContexts.end(), record));
     delete record;
     return TRUE;
@@ -405,7 +418,10 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
         layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    if (SDL_GL_MakeCurrent(record->sdlWindow, context->glContext) != 0) {
+    const unsigned long errorMark = layer::XErrorMark();
+    if (record->nativeLost || layer::DisplayLost() ||
+        SDL_GL_MakeCurrent(record->sdlWindow, context->glContext) != 0 ||
+        layer::XErrorsSince(errorMark)) {
         ReleaseCurrent();
         layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;

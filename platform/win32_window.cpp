@@ -47,8 +47,8 @@ static bool videoUnavailable = false;          // SDL video could not start
 // it tear the context down a second time and wait forever on its worker
 // threads.
 static void ShutDownSdl(void) {
-    if (!layer::windows.empty()) {
-        return;
+    if (!layer::windows.empty() || layer::DisplayLost()) {
+        return;  // after a lost display, SDL would wait on it for ever
     }
     SDL_Quit();
 }
@@ -195,7 +195,9 @@ static void FreeWindowRecord(HWND window) {
     postedQueue.erase(std::remove_if(postedQueue.begin(), postedQueue.end(),
                                      [window](const MSG& msg) { return msg.hwnd == window; }),
                       postedQueue.end());
-    if (record->sdlWindow != nullptr) {
+    // With the display lost, SDL would wait forever for the server to
+    // confirm; the native window went with the connection.
+    if (record->sdlWindow != nullptr && !layer::DisplayLost()) {
         SDL_DestroyWindow(record->sdlWindow);
     }
     layer::windows.erase(std::find(layer::windows.begin(), layer::windows.end(), record));
@@ -384,6 +386,8 @@ bool layer::EnsureVideo(void) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    layer::CatchTerminationSignals();
+    layer::CatchXErrors();
     // When video starts, the display's input method reads the locale's compose
     // table (thousands of lines: about 10 ms in a UTF-8 locale). The program
     // composes nothing: it takes keys as they are pressed and TranslateMessage
@@ -484,6 +488,10 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     if (fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN;
     }
+    if (layer::DisplayLost()) {
+        return false;
+    }
+    const unsigned long errorMark = layer::XErrorMark();
     SDL_Window* native =
         SDL_CreateWindow(record->title.c_str(), clientX, clientY, std::max(1, record->clientWidth),
                          std::max(1, record->clientHeight), flags);
@@ -491,6 +499,10 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
         return false;
     }
     SetNativeClassName(native, record->windowClass->name);
+    if (layer::XErrorsSince(errorMark)) {
+        SDL_DestroyWindow(native);
+        return false;
+    }
     if (record->sdlWindow != nullptr) {  // a plain window shown before its pixel format
         SDL_DestroyWindow(record->sdlWindow);
         if (record->visible) {
@@ -500,6 +512,9 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     record->sdlWindow = native;
     record->sdlHasGl = opengl;
     record->fullscreen = fullscreen;
+    record->nativeLost = false;
+    record->lossTold = false;
+    layer::WatchNativeWindow(window);
     return true;
 }
 
@@ -863,11 +878,12 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
         layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    layer::PostCloseRequests();
     bool remove = (removeMsg & PM_REMOVE) != 0;
     if (TakeQueuedMessage(msg, window, filterMin, filterMax, remove)) {
         return TRUE;
     }
-    if (!videoStarted) {
+    if (!videoStarted || layer::DisplayLost()) {
         return FALSE;
     }
     layer::PumpSdlEvents();  // may send size and focus messages, which may post
