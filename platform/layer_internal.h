@@ -164,7 +164,8 @@ void CatchXErrors(void);
 // Records the X11 id of a window's new native window and, for the first one,
 // keeps a lost connection from ending the process.
 void WatchNativeWindow(HWND window);
-// The number of X protocol errors so far, to pass to XErrorsSince.
+// Waits for the answers to every request made so far and returns the number
+// of X protocol errors, to pass to XErrorsSince.
 unsigned long XErrorMark(void);
 // Waits for the X server to answer every request made so far and tells
 // whether any of them failed since the mark was taken.

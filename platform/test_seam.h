@@ -11,6 +11,10 @@
 //   WIN32_LAYER_REPORT_FIRST_SWAP=FILE     once the first SwapBuffers returns,
 //                                          that moment, in nanoseconds of
 //                                          CLOCK_MONOTONIC, is written to FILE
+// With
+//   WIN32_LAYER_REPORT=1
+// the layer writes the number of frames swapped to standard error about once
+// a second, and at exit what the program left alive.
 #ifndef WATCH_PLATFORM_TEST_SEAM_H
 #define WATCH_PLATFORM_TEST_SEAM_H
 

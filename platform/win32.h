@@ -30,7 +30,9 @@
 // WM_CHAR/WM_SYSCHAR (from TranslateMessage), WM_MOUSEMOVE,
 // WM_[LRM]BUTTON(DOWN|UP), WM_MOUSEWHEEL, WM_CAPTURECHANGED, WM_SYSCOMMAND
 // with SC_CLOSE (the window manager's close request, and Alt+F4 in
-// DefWindowProcA), WM_CLOSE (from DefWindowProcA), WM_QUIT.
+// DefWindowProcA), WM_CLOSE (from DefWindowProcA; and posted to every window
+// when the process gets SIGTERM, SIGINT or SIGHUP or loses its display, and
+// to a window that another program destroyed), WM_QUIT.
 //
 // Where the layer deliberately differs from Windows:
 //

@@ -32,17 +32,14 @@ static const unsigned char xBadDrawable = 9;
 static volatile sig_atomic_t terminationSignal = 0;  // signal number caught, 0 for none
 static bool signalsCaught = false;                   // the handlers are installed
 static Display* xDisplay = nullptr;                  // SDL's X11 connection, once a window has one
+static int glxFirstError = -1;                       // GLX's first error code on it, -1 without GLX
 static bool displayLost = false;                     // the X connection broke
 static bool displayLossTold = false;                 // the windows have been asked to close for it
 static unsigned long xErrorCount = 0;                // X protocol errors since the start
 static int xErrorsShown = 0;                         // of them written to standard error
 static const int xErrorsToShow = 20;                 // more are only counted
 
-// X ids of the last windows destroyed from outside: errors about them are
-// the expected echo of their loss, not news.
-static const int lostWindowsKept = 8;
-static unsigned long lostWindowIds[lostWindowsKept];
-static int lostWindowNext = 0;  // where the next lost id goes
+static bool windowLostBefore = false;  // another client destroyed one of the windows
 
 // Asynchronous-signal-safe: remembers the request and ends a message box's
 // child process, so that the box's caller goes on and the request is seen.
@@ -66,16 +63,6 @@ void layer::CatchTerminationSignals(void) {
     }
 }
 
-// Whether an X window id is one of the windows lost to another client.
-static bool WindowIdLost(unsigned long windowId) {
-    for (unsigned long lostId : lostWindowIds) {
-        if (lostId != 0 && lostId == windowId) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Marks a window whose native window another X client destroyed: it is
 // asked to close by the next PostCloseRequests, and the layer stops drawing
 // to it.
@@ -84,8 +71,7 @@ static void NoteWindowLost(PlatformWindow* record) {
         return;
     }
     record->nativeLost = true;
-    lostWindowIds[lostWindowNext] = record->nativeId;
-    lostWindowNext = (lostWindowNext + 1) % lostWindowsKept;
+    windowLostBefore = true;
     std::fprintf(stderr, "The window \"%s\" was destroyed by another program; closing.\n",
                  record->title.c_str());
     std::fflush(stderr);
@@ -107,15 +93,21 @@ static PlatformWindow* FindWindowOfNativeId(unsigned long nativeId) {
 // destruction by another client often shows first.
 static int RecordXError(Display* display, XErrorEvent* error) {
     ++xErrorCount;
-    const bool noSuchWindow = error->error_code == xBadWindow || error->error_code == xBadDrawable;
+    // GLX's own: GLXBadDrawable, GLXBadCurrentDrawable and GLXBadWindow.
+    const int glxError = glxFirstError >= 0 ? error->error_code - glxFirstError : -1;
+    const bool noSuchWindow = error->error_code == xBadWindow ||
+                              error->error_code == xBadDrawable || glxError == 2 ||
+                              glxError == 11 || glxError == 12;
     if (noSuchWindow) {
         PlatformWindow* record = FindWindowOfNativeId(error->resourceid);
         if (record != nullptr) {
             NoteWindowLost(record);
             return 0;
         }
-        if (WindowIdLost(error->resourceid)) {
-            return 0;  // the echo of a loss already told
+        if (windowLostBefore) {
+            // The echo of a loss already told: SDL and GL go on asking
+            // after the window for a moment, under ids of their own too.
+            return 0;
         }
     }
     if (xErrorsShown >= xErrorsToShow) {
@@ -163,6 +155,12 @@ void layer::WatchNativeWindow(HWND window) {
     if (xDisplay == nullptr) {
         xDisplay = info.info.x11.display;
         XSetIOErrorExitHandler(xDisplay, ContinueAfterDisplayLoss, nullptr);
+        int major = 0;
+        int firstEvent = 0;
+        int firstError = 0;
+        if (XQueryExtension(xDisplay, "GLX", &major, &firstEvent, &firstError)) {
+            glxFirstError = firstError;
+        }
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
     }
 }
@@ -182,6 +180,10 @@ void layer::CatchXErrors(void) {
 }
 
 unsigned long layer::XErrorMark(void) {
+    // Errors of requests made before are not the coming call's.
+    if (xDisplay != nullptr && !displayLost) {
+        XSync(xDisplay, False);
+    }
     return xErrorCount;
 }
 

@@ -43,6 +43,9 @@ static HGLRC currentContext = nullptr;       // context made current by wglMakeC
 static HDC currentDc = nullptr;              // the DC it was made current with
 static int64_t swapCount = 0;                // successful swaps since the hook was set
 static PlatformSwapHook swapHook = nullptr;  // called after every successful swap
+static int64_t swapsSinceStart = 0;          // successful swaps in the whole run
+static int reporting = -1;                   // WIN32_LAYER_REPORT is set (1), not (0), unread (-1)
+static DWORD lastReportTick = 0;             // tick count of the last progress line
 
 // How far an offered format is from a request: shortfalls weigh far more
 // than surpluses, and a different buffering most of all. 0 is an exact fit.
@@ -293,6 +296,35 @@ static void ReportFirstSwap(void) {
     }
 }
 
+// With WIN32_LAYER_REPORT set, the run's figures on standard error: the
+// frames swapped so far, at most once a second while frames are drawn, and
+// at exit what the program left alive (nothing, after its teardown).
+static void ReportAtExit(void) {
+    std::fprintf(stderr,
+                 "win32 layer: %lld frames swapped; at exit %zu windows and %zu rendering "
+                 "contexts left\n",
+                 static_cast<long long>(swapsSinceStart), layer::windows.size(),
+                 renderContexts.size());
+    std::fflush(stderr);
+}
+
+static void ReportProgress(void) {
+    if (reporting < 0) {
+        const char* value = std::getenv("WIN32_LAYER_REPORT");
+        reporting = value != nullptr && *value != '\0' ? 1 : 0;
+        if (reporting == 1) {
+            std::atexit(ReportAtExit);
+        }
+    }
+    const DWORD now = layer::TickCount();
+    if (reporting == 1 && now - lastReportTick >= 1000) {
+        lastReportTick = now;
+        std::fprintf(stderr, "win32 layer: %lld frames swapped\n",
+                     static_cast<long long>(swapsSinceStart));
+        std::fflush(stderr);
+    }
+}
+
 // Public: shows the back buffer of the DC's window. FALSE for an invalid DC,
 // one without a pixel format, or one whose context is not current.
 BOOL WINAPI SwapBuffers(HDC deviceContext) {
@@ -315,6 +347,8 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
     }
     SDL_GL_SwapWindow(record->sdlWindow);
     ReportFirstSwap();
+    ++swapsSinceStart;
+    ReportProgress();
     ++swapCount;
     if (swapHook != nullptr) {
         swapHook(swapCount);

@@ -623,5 +623,9 @@ TEST_F(WindowTest, MessagesPassWithoutAllocating) {
     const long before = allocations.load();
     round(1000);
     EXPECT_EQ(allocations.load() - before, 0);
-    EXPECT_EQ(seen.size(), 3000u) << "each round: the posted message, the key and its character";
+    size_t passed = 0;  // other windows on the display may move the focus meanwhile
+    for (const Seen& s : seen) {
+        passed += s.message == WM_USER || s.message == WM_KEYDOWN || s.message == WM_CHAR;
+    }
+    EXPECT_EQ(passed, 3000u) << "each round: the posted message, the key and its character";
 }

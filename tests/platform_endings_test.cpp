@@ -1,0 +1,266 @@
+// How the Win32 layer turns endings from outside into close requests: the
+// termination signals, a window destroyed by another X client, X protocol
+// errors (recorded, never the end of the process), and a message box that is
+// open when a termination signal comes.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/test_seam.h"
+#include "platform/win32.h"
+
+namespace {
+
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Standard error of the test process, caught in a file while it lives.
+class CaughtStandardError {
+public:
+    CaughtStandardError()
+        : path(std::string(BINARY_DIR) + "/platform_endings_stderr_" + std::to_string(getpid()) +
+               ".txt") {
+        fflush(stderr);
+        saved = dup(2);
+        int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, 2);
+        close(file);
+    }
+    ~CaughtStandardError() {
+        Release();
+    }
+    // Gives standard error back and returns what was written meanwhile.
+    std::string Release() {
+        if (saved >= 0) {
+            fflush(stderr);
+            dup2(saved, 2);
+            close(saved);
+            saved = -1;
+        }
+        std::ifstream in(path);
+        std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        unlink(path.c_str());
+        return written;
+    }
+
+private:
+    std::string path;
+    int saved = -1;
+};
+
+// The process ids of this process's children.
+std::vector<pid_t> ChildProcesses() {
+    std::vector<pid_t> children;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return children;
+    }
+    while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream in(std::string("/proc/self/task/") + task->d_name + "/children");
+        pid_t child = 0;
+        while (in >> child) {
+            children.push_back(child);
+        }
+    }
+    closedir(tasks);
+    return children;
+}
+
+class EndingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = PlainProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "EndingTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        Drain();
+    }
+    void TearDown() override {
+        wglMakeCurrent(nullptr, nullptr);
+        for (HGLRC context : contexts) {
+            wglDeleteContext(context);
+        }
+        for (HWND window : windows) {
+            DestroyWindow(window);
+        }
+        EXPECT_TRUE(UnregisterClassA("EndingTest", GetModuleHandleA(nullptr)));
+    }
+    HWND NewWindow() {
+        HWND window = CreateWindowExA(0, "EndingTest", "ending test", WS_POPUP, 0, 0, 64, 48,
+                                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        EXPECT_NE(window, nullptr)
+            << "no display? DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
+        if (window != nullptr) {
+            windows.push_back(window);
+        }
+        return window;
+    }
+    // A shown window with a current GL context, as the program makes it.
+    HWND NewGlWindow() {
+        HWND window = NewWindow();
+        if (window == nullptr) {
+            return nullptr;
+        }
+        HDC dc = GetDC(window);
+        PIXELFORMATDESCRIPTOR request = {};
+        request.nSize = sizeof(request);
+        request.nVersion = 1;
+        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        request.iPixelType = PFD_TYPE_RGBA;
+        request.cColorBits = 32;
+        request.cDepthBits = 16;
+        EXPECT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &request), &request));
+        HGLRC context = wglCreateContext(dc);
+        EXPECT_NE(context, nullptr);
+        contexts.push_back(context);
+        EXPECT_TRUE(wglMakeCurrent(dc, context));
+        ShowWindow(window, SW_SHOW);
+        return window;
+    }
+    // The X11 connection and window behind the newest native window.
+    static bool NewestNative(Display** display, Window* native) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        for (Uint32 id = 1; id < 5000; ++id) {
+            SDL_Window* sdlWindow = SDL_GetWindowFromID(id);
+            if (sdlWindow != nullptr && SDL_GetWindowWMInfo(sdlWindow, &info) &&
+                info.subsystem == SDL_SYSWM_X11) {
+                *display = info.info.x11.display;
+                *native = info.info.x11.window;
+            }
+        }
+        return *display != nullptr;
+    }
+    // Takes every waiting message; returns the WM_CLOSE ones.
+    std::vector<MSG> Drain() {
+        std::vector<MSG> closes;
+        MSG msg;
+        for (int pass = 0; pass < 20; ++pass) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_CLOSE) {
+                    closes.push_back(msg);
+                }
+            }
+            usleep(5000);
+        }
+        return closes;
+    }
+    std::vector<HWND> windows;
+    std::vector<HGLRC> contexts;
+};
+
+// A termination signal while a box is on screen ends the box's child
+// process: the box's text goes to standard error, later boxes too, and the
+// request reaches the windows. (First of the tests: after a termination
+// signal, no box is shown on screen any more in this process.)
+TEST_F(EndingTest, TerminationSignalEndsAnOpenMessageBox) {
+    HWND window = NewWindow();
+    ASSERT_NE(window, nullptr);
+    PlatformSetMessageBoxHook(nullptr);
+    std::atomic<bool> boxSeen{false};
+    std::thread signaller([&boxSeen] {
+        for (int tries = 0; tries < 300 && ChildProcesses().empty(); ++tries) {
+            usleep(20000);
+        }
+        boxSeen = !ChildProcesses().empty();
+        usleep(300000);  // let the box reach the screen
+        kill(getpid(), SIGTERM);
+    });
+    CaughtStandardError caught;
+    EXPECT_EQ(MessageBoxA(nullptr, "Unable to create window!", "Error", MB_OK | MB_ICONERROR),
+              IDOK);
+    signaller.join();
+    EXPECT_EQ(MessageBoxA(nullptr, "Release of DC and RC failed!", "Error", MB_OK | MB_ICONERROR),
+              IDOK);
+    const std::string written = caught.Release();
+    EXPECT_TRUE(boxSeen) << "the box was shown by no child process";
+    EXPECT_TRUE(ChildProcesses().empty()) << "the box's child outlived the signal";
+    EXPECT_EQ(written, "Error: Unable to create window!\nError: Release of DC and RC failed!\n");
+    EXPECT_EQ(Drain().size(), 1u);
+}
+
+TEST_F(EndingTest, TerminationSignalsAskEveryWindowToClose) {
+    HWND first = NewWindow();
+    HWND second = NewWindow();
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    EXPECT_TRUE(Drain().empty()) << "no close request without a signal";
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        ASSERT_EQ(raise(signalNumber), 0);  // the process goes on
+        const std::vector<MSG> closes = Drain();
+        ASSERT_EQ(closes.size(), 2u) << "one WM_CLOSE for each window, once";
+        EXPECT_EQ(closes[0].hwnd, first);
+        EXPECT_EQ(closes[1].hwnd, second);
+    }
+}
+
+// Another client destroys the native window: the calls that wait for the
+// server fail, the window is asked to close with one line on standard error,
+// and the layer's own teardown of it goes through without an X error shown.
+TEST_F(EndingTest, WindowDestroyedByAnotherClientIsAskedToClose) {
+    HWND window = NewGlWindow();
+    ASSERT_NE(window, nullptr);
+    HDC dc = GetDC(window);
+    Display* display = nullptr;
+    Window native = 0;
+    ASSERT_TRUE(NewestNative(&display, &native));
+    CaughtStandardError caught;
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, native);
+    XSync(other, False);
+    XCloseDisplay(other);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers(dc);
+    EXPECT_FALSE(wglMakeCurrent(dc, contexts.back())) << "made current on a window that is gone";
+    EXPECT_FALSE(SwapBuffers(dc));
+    const std::vector<MSG> closes = Drain();
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].hwnd, window);
+    EXPECT_TRUE(wglMakeCurrent(dc, nullptr));
+    EXPECT_TRUE(DestroyWindow(window));
+    windows.clear();
+    EXPECT_TRUE(Drain().empty());
+    const std::string written = caught.Release();
+    EXPECT_EQ(written, "The window \"ending test\" was destroyed by another program; closing.\n");
+}
+
+// An X protocol error is recorded and shown; it does not end the process,
+// and it is not blamed on the next call.
+TEST_F(EndingTest, XErrorIsShownNotFatal) {
+    HWND window = NewGlWindow();
+    ASSERT_NE(window, nullptr);
+    Display* display = nullptr;
+    Window native = 0;
+    ASSERT_TRUE(NewestNative(&display, &native));
+    CaughtStandardError caught;
+    XMapWindow(display, 0x3fffff0);  // an id that names no window
+    EXPECT_TRUE(wglMakeCurrent(GetDC(window), contexts.back()))
+        << "an earlier request's error is not the call's";
+    const std::string written = caught.Release();
+    EXPECT_NE(written.find("X error: BadWindow"), std::string::npos) << written;
+    EXPECT_NE(written.find("on 0x3fffff0"), std::string::npos) << written;
+    EXPECT_TRUE(Drain().empty()) << "an error about no window of ours closes nothing";
+}
+
+}  // namespace
