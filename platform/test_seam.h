@@ -10,8 +10,8 @@
 // learns when the first frame was shown with
 //   WIN32_LAYER_REPORT_FIRST_SWAP=FILE     once the first SwapBuffers returns,
 //                                          that moment, in nanoseconds of
-//                                          CLOCK_MONOTONIC, is written to FILE
-// With
+//                                          CLOCK_MONOTONIC, is written to FILE;
+// and with
 //   WIN32_LAYER_REPORT=1
 // the layer writes the number of frames swapped to standard error about once
 // a second, and at exit what the program left alive.

@@ -219,13 +219,15 @@ class Program:
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end")
 
-    def stop(self):
+    def stop(self, wait_for_windows=True):
         try:
             os.killpg(self.process.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
         self.process.wait()
         self.log.close()
+        if not wait_for_windows:
+            return
         # The X server removes a killed client's windows a moment later; make
         # sure they are gone before the next program's window is looked for.
         deadline = time.time() + 30
@@ -826,6 +828,126 @@ def start_desktop():
     return checks
 
 
+# ---------------------------------------------------------------- endings from outside
+# Every way the program can be ended from outside goes through its close
+# request and teardown: exit code 0, and the layer's report (WIN32_LAYER_REPORT)
+# shows nothing left alive.
+
+REPORT = {"WIN32_LAYER_REPORT": "1"}
+TORN_DOWN = "at exit 0 windows and 0 rendering contexts left"
+
+
+def program_log(program):
+    with open(program.log_path) as log:
+        return log.read()
+
+
+def check_torn_down(program, code, what):
+    log = program_log(program)
+    check(code == 0, f"{what}: exit code {code}: {log.strip()[-500:]}")
+    check(TORN_DOWN in log, f"{what}: no teardown: {log.strip()[-500:]}")
+    return log
+
+
+def check_termination_signals_close():
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        program = Program(REPORT)
+        try:
+            program.wait_window()
+            os.kill(program.process.pid, number)
+            check_torn_down(program, program.wait_exit(timeout=30), number.name)
+        finally:
+            program.stop()
+
+
+def check_window_destroyed_by_another_program():
+    program = Program(REPORT)
+    try:
+        program.wait_window()
+        x("xdotool", "windowclose", program.window)
+        log = check_torn_down(program, program.wait_exit(timeout=30), "xdotool windowclose")
+        check("was destroyed by another program" in log, f"no line about it: {log.strip()}")
+        check("X error" not in log, f"X errors reported: {log.strip()}")
+    finally:
+        program.stop()
+
+
+def check_lost_display():
+    """The X server goes away under the running program."""
+    global ENV
+    server, display = start_xvfb()
+    saved = ENV
+    ENV = dict(saved, DISPLAY=display)
+    program = None
+    try:
+        program = Program(REPORT)
+        program.wait_window()
+        server.kill()
+        server.wait()
+        log = check_torn_down(program, program.wait_exit(timeout=30), "X server killed")
+        check(f"connection to the X display {display} was lost" in log,
+              f"no line about the lost display: {log.strip()}")
+    finally:
+        if program:
+            program.stop(wait_for_windows=False)
+        ENV = saved
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+
+
+def check_unreachable_display():
+    """A display that is named but not there is reported as the window that
+    could not be made, never as a later step."""
+    number = next(n for n in range(990, 1100) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
+                  and not os.path.exists(f"/tmp/.X{n}-lock"))
+    base = {k: v for k, v in ENV.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
+                                                       "SDL_VIDEODRIVER")}
+    for named in ({"DISPLAY": f":{number}"}, {"WAYLAND_DISPLAY": "no-such-wayland-display"}):
+        result = subprocess.run([ARGS.program], env=dict(base, **named), capture_output=True,
+                                text=True, timeout=60)
+        check(result.returncode == 0, f"{named}: exit code {result.returncode}")
+        check("Unable to create window!" in result.stderr and
+              "Unable to create an OpenGL rendering context" not in result.stderr,
+              f"{named}: standard error says {result.stderr.strip()!r}")
+
+
+def check_box_open_at_signal():
+    """SIGTERM while a failure box is on screen: the box goes (its text to
+    standard error), nothing of the program outlives it, exit code 0."""
+    program = Program({"WIN32_LAYER_FAIL": "SetPixelFormat"})
+    try:
+        deadline = time.time() + 30
+        while not windows_named("Error") and time.time() < deadline:
+            check(program.process.poll() is None, "the program ended before its box")
+            time.sleep(0.2)
+        check(windows_named("Error"), "no box appeared")
+        os.kill(program.process.pid, signal.SIGTERM)
+        code = program.wait_exit(timeout=30)
+        check(code == 0, f"exit code {code}")
+        time.sleep(0.5)
+        try:
+            os.killpg(program.process.pid, 0)
+            survivors = True
+        except ProcessLookupError:
+            survivors = False
+        check(not survivors, "a process of the program outlived it")
+        check(not windows_named("Error"), "a box stayed on screen")
+        log = program_log(program)
+        check("Error: Unable to set the pixel format" in log, f"standard error: {log.strip()}")
+    finally:
+        program.stop()
+
+
+ENDING_CHECKS = [
+    check_termination_signals_close,
+    check_window_destroyed_by_another_program,
+    check_lost_display,
+    check_unreachable_display,
+    check_box_open_at_signal,
+]
+
+
 CHECKS = [
     check_window_and_clear_colour,
     check_wireframe_key,
@@ -837,10 +959,11 @@ CHECKS = [
     check_close_request_ends_with_zero,
     check_no_display,
     check_failure_box_is_shown,
-]
+] + ENDING_CHECKS
 # Faults can be asked for only from our own Win32 layer, and
-# faketime reaches into the Linux build's clock only.
-LINUX_ONLY = {check_failure_box_is_shown, check_hands_show_local_time}
+# faketime reaches into the Linux build's clock only; the endings from
+# outside are the layer's.
+LINUX_ONLY = {check_failure_box_is_shown, check_hands_show_local_time} | set(ENDING_CHECKS)
 
 
 def main():
