@@ -24,3 +24,9 @@ if ! display_works; then
   start_virtual_display
 fi
 ctest --preset linux-test -j"$(nproc)"
+
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# leak checking on: any report fails the run.
+cmake --preset linux-asan
+cmake --build --preset linux-asan -j"$(nproc)"
+ctest --preset linux-asan -j"$(nproc)"

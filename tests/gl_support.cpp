@@ -8,6 +8,26 @@ static LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam,
 }
 
 static bool contextReady = false;
+static HWND testWindow = nullptr;    // the hidden window of the context
+static HGLRC testContext = nullptr;  // the context, current from the first use on
+
+// Once every test has run, the context, window and class go as the program's
+// teardown makes them go, so that the process ends with nothing of GL alive.
+class GlTestTeardown : public testing::Environment {
+public:
+    void TearDown() override {
+        if (!contextReady) {
+            return;
+        }
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(testContext);
+        DestroyWindow(testWindow);
+        UnregisterClassA("GlTest", GetModuleHandleA(nullptr));
+        contextReady = false;
+    }
+};
+static testing::Environment* const glTestTeardown =
+    testing::AddGlobalTestEnvironment(new GlTestTeardown);
 
 bool OpenGlTestContext(int width, int height) {
     if (contextReady) {
@@ -50,6 +70,8 @@ bool OpenGlTestContext(int width, int height) {
         return false;
     }
     glViewport(0, 0, width, height);
+    testWindow = window;
+    testContext = context;
     contextReady = true;
     return true;
 }

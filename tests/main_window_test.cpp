@@ -116,6 +116,7 @@ TEST(DestroyMainWindowTest, EachFailingStepShowsItsBoxAndTheRestStillRuns) {
         ResetWindowState();
         ASSERT_TRUE(CreateMainWindow(800, 600, false, 32));
         HWND window = mainWindow;
+        HGLRC context = renderContext;
         PlatformResetCallCounts();
         PlatformFailCall(c.failingCall, 1);
         DestroyMainWindow(false);
@@ -127,8 +128,12 @@ TEST(DestroyMainWindowTest, EachFailingStepShowsItsBoxAndTheRestStillRuns) {
         }
         EXPECT_EQ(PlatformCallCount("ChangeDisplaySettingsA"), 0);
         EXPECT_EQ(PlatformCallCount("ShowCursor"), 0);
-        // Finish what the fault left, so the next case starts clean.
+        // Finish what the fault left, so the next case starts clean (the
+        // scene's quadric is the program's to keep until it ends: one a run).
+        wglDeleteContext(context);
         DestroyWindow(window);
+        gluDeleteQuadric(quadric);
+        quadric = nullptr;
         UnregisterClassA("OpenGL", GetModuleHandleA(nullptr));
         EXPECT_TRUE(NothingLeftBehind());
     }
@@ -140,12 +145,14 @@ TEST(DestroyMainWindowTest, FailedStepClearsOnlyItsOwnHandle) {
     ASSERT_TRUE(CreateMainWindow(800, 600, false, 32));
     HWND window = mainWindow;
     HDC dc = deviceContext;
+    HGLRC context = renderContext;
     PlatformFailCall("wglDeleteContext", 1);
     DestroyMainWindow(false);
     EXPECT_EQ(renderContext, nullptr);
     EXPECT_EQ(deviceContext, dc) << "a released handle keeps its old value";
     EXPECT_EQ(mainWindow, window);
     EXPECT_NE(appInstance, nullptr);
+    EXPECT_TRUE(wglDeleteContext(context)) << "the context the fault kept";
     PlatformSetMessageBoxHook(nullptr);
 }
 
