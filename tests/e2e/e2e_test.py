@@ -14,6 +14,8 @@ a weston nested in the Xvfb.
 import argparse
 import math
 import os
+import random
+import re
 import shutil
 import signal
 import subprocess
@@ -966,6 +968,174 @@ CHECKS = [
 LINUX_ONLY = {check_failure_box_is_shown, check_hands_show_local_time} | set(ENDING_CHECKS)
 
 
+# ---------------------------------------------------------------- random input storm
+# A bounded storm of random input against the running program (--storm SEED):
+# keys under every modifier, buttons, wheel bursts, drags far outside the
+# window, moves, resizes from 1x1 up, unmapping and mapping. The program must
+# keep drawing throughout (the layer's report of frames swapped keeps growing)
+# and end with exit code 0 on Escape. The seed is printed so a failing storm
+# can be replayed. bench/soak.py drives a gentle version of it for half an hour.
+
+STORM_KEYS = (list("abcdefghijklmnopqrstuvwxyz0123456789") +
+              ["F%d" % n for n in range(1, 13)] +
+              ["space", "Return", "Tab", "BackSpace", "Delete", "Insert", "Home", "End",
+               "Prior", "Next", "Left", "Right", "Up", "Down", "minus", "equal", "comma",
+               "period", "slash", "semicolon", "apostrophe", "bracketleft", "bracketright",
+               "backslash", "grave", "KP_1", "KP_Add", "KP_Enter", "Caps_Lock", "Num_Lock",
+               "Menu", "Pause", "Print", "Shift_L", "Control_R", "Alt_L", "Super_L"])
+STORM_MODIFIERS = ["", "", "", "shift+", "ctrl+", "alt+", "super+", "ctrl+shift+", "ctrl+alt+",
+                   "alt+shift+", "ctrl+alt+shift+", "super+shift+"]
+SWAPPED = re.compile(r"win32 layer: (\d+) frames swapped")
+
+
+def storm_key(rng):
+    """A random key with random modifiers; never one that ends the program
+    (Escape, Alt+F4): the storm ends it itself."""
+    while True:
+        combination = rng.choice(STORM_MODIFIERS) + rng.choice(STORM_KEYS)
+        if not ("alt+" in combination and combination.endswith("F4")):
+            return combination
+
+
+def storm_size(rng, gentle):
+    """A client size: now and then 1x1 or a few pixels, mostly ordinary, and
+    (unless gentle) now and then far larger than the screen."""
+    roll = rng.random()
+    if roll < 0.15:
+        return rng.choice([(1, 1), (1, 300), (300, 1), (2, 2), (7, 5)])
+    if roll < 0.85 or gentle:
+        return rng.randint(100, 1000), rng.randint(80, 800)
+    return rng.randint(1500, 4096), rng.randint(1500, 4096)
+
+
+class Storm:
+    """Random input for one program window, one xdotool batch at a time."""
+
+    def __init__(self, window, seed, gentle=False):
+        self.window = window
+        self.rng = random.Random(seed)
+        self.gentle = gentle
+        self.mapped = True
+        self.size = (792, 573)
+
+    def point(self, far):
+        width, height = self.size
+        margin = 600 if far else 0
+        return (self.rng.randint(-margin, max(width, 1) + margin),
+                self.rng.randint(-margin, max(height, 1) + margin))
+
+    def move(self, far=False):
+        x, y = self.point(far)
+        return ["mousemove", "--window", self.window, "--", str(x), str(y)]
+
+    def action(self):
+        """The xdotool commands of one random action."""
+        rng = self.rng
+        kind = rng.choices(["key", "click", "wheel", "drag", "move", "resize", "unmap"],
+                           weights=[30, 12, 8, 15, 25, 6, 0 if self.gentle else 4])[0]
+        if not self.mapped and rng.random() < 0.5:
+            self.mapped = True
+            return ["windowmap", self.window]
+        if kind == "key":
+            return ["key", "--delay", "0", storm_key(rng)]
+        if kind == "click":
+            return self.move() + ["click", str(rng.choice([1, 2, 3, 8, 9]))]
+        if kind == "wheel":
+            return self.move() + ["click", "--repeat", str(rng.randint(1, 8 if self.gentle else 40)),
+                                  "--delay", "1", str(rng.choice([4, 5, 6, 7]))]
+        if kind == "drag":
+            button = str(rng.choice([1, 1, 2, 3]))
+            commands = self.move() + ["mousedown", button]
+            for _ in range(rng.randint(2, 12)):
+                commands += self.move(far=not self.gentle)
+            return commands + ["mouseup", button]
+        if kind == "move":
+            return self.move(far=rng.random() < 0.3)
+        if kind == "resize":
+            self.size = storm_size(rng, self.gentle)
+            return ["windowsize", self.window, str(self.size[0]), str(self.size[1])]
+        self.mapped = False
+        return ["windowunmap", self.window]
+
+    def batch(self, count):
+        commands = [] if not self.mapped else ["windowfocus", self.window]
+        for _ in range(count):
+            commands += self.action()
+        return commands
+
+    def calm(self):
+        """Everything back to normal: mapped, ordinary size, focused, nothing held."""
+        self.mapped = True
+        self.size = (792, 573)
+        return ["windowmap", "--sync", self.window, "windowsize", self.window, "792", "573",
+                "windowfocus", "--sync", self.window, "mouseup", "1", "mouseup", "2", "mouseup",
+                "3", "keyup", "shift", "ctrl", "alt", "super"]
+
+
+def frames_swapped(program):
+    """The last count of frames swapped the layer reported, or 0."""
+    counts = SWAPPED.findall(program_log(program))
+    return int(counts[-1]) if counts else 0
+
+
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                     "ERROR: UndefinedBehaviorSanitizer")
+
+
+def run_storm(seed, seconds, gentle=False, batch=25, pause=0.0, on_sample=None,
+              sample_every=5.0):
+    """Runs the program under a storm of random input for `seconds`, then ends
+    it with Escape. Checks that it keeps drawing and ends with exit code 0 and
+    no sanitizer report. on_sample(program, elapsed) is called every
+    sample_every seconds."""
+    print(f"storm: seed {seed}, {seconds:.0f} s{' (gentle)' if gentle else ''}", flush=True)
+    program = Program(REPORT)
+    try:
+        program.wait_window()
+        storm = Storm(program.window, seed, gentle)
+        started = time.time()
+        next_sample = started + sample_every
+        last_count = frames_swapped(program)
+        batches = 0
+        while time.time() - started < seconds:
+            commands = storm.batch(batch)
+            # A command that fails (focus on a window just unmapped, say)
+            # ends its batch; the storm goes on with the next.
+            subprocess.run(["xdotool"] + commands, env=ENV, capture_output=True, timeout=60)
+            batches += 1
+            if pause:
+                time.sleep(pause)
+            if program.process.poll() is not None:
+                raise Failure(f"the program ended during the storm with "
+                              f"{program.process.returncode} (seed {seed}, batch {batches}): "
+                              f"{program_log(program).strip()[-2000:]}")
+            if time.time() >= next_sample:
+                next_sample += sample_every
+                count = frames_swapped(program)
+                check(count > last_count, f"no frame drawn in {sample_every:.0f} s "
+                                          f"(seed {seed}, batch {batches}, {count} frames)")
+                last_count = count
+                if on_sample:
+                    on_sample(program, time.time() - started)
+        subprocess.run(["xdotool"] + storm.calm(), env=ENV, capture_output=True, timeout=60)
+        time.sleep(1.0)
+        x("xdotool", "key", "Escape")
+        code = program.wait_exit(timeout=120)
+        log = program_log(program)
+        for report in SANITIZER_REPORTS:
+            check(report not in log, f"sanitizer report (seed {seed}): {log.strip()[-3000:]}")
+        check_torn_down(program, code, f"Escape after the storm (seed {seed})")
+        print(f"storm: {batches} batches of {batch} actions, {frames_swapped_at_exit(log)} "
+              "frames drawn", flush=True)
+    finally:
+        program.stop()
+
+
+def frames_swapped_at_exit(log):
+    counts = SWAPPED.findall(log)
+    return int(counts[-1]) if counts else 0
+
+
 def main():
     global ARGS, ENV
     parser = argparse.ArgumentParser()
@@ -983,6 +1153,9 @@ def main():
                         default="", help="check the keys under this keyboard layout")
     parser.add_argument("--wayland", action="store_true",
                         help="run as a native Wayland client of a nested weston")
+    parser.add_argument("--storm", type=int, metavar="SEED",
+                        help="run only the random-input storm, with this seed")
+    parser.add_argument("--storm-seconds", type=float, default=60.0)
     ARGS = parser.parse_args()
     os.makedirs(ARGS.work, exist_ok=True)
     for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert", "xdpyinfo",
@@ -998,6 +1171,9 @@ def main():
                    WINEDLLOVERRIDES="mscoree,mshtml=")
     passed = failed = 0
     checks = CHECKS
+    if ARGS.storm is not None:
+        checks = [lambda: run_storm(ARGS.storm, ARGS.storm_seconds)]
+        checks[0].__name__ = "input_storm"
     if ARGS.compare_with:
         checks = [check_same_picture_as_windows_build]
         ENV.update(WINEPREFIX=os.path.join(ARGS.work, "wineprefix"), WINEDEBUG="-all",
