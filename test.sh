@@ -10,7 +10,8 @@ install_missing_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" \
   libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick x11-utils faketime \
   mingw-w64 binutils-mingw-w64-x86-64 wine wine64 \
   dpkg-dev file lintian desktop-file-utils appstream man-db groff-base icoutils \
-  openbox fluxbox x11-xkb-utils xkb-data weston libdecor-0-plugin-1-cairo
+  openbox fluxbox x11-xkb-utils xkb-data weston libdecor-0-plugin-1-cairo \
+  clang-14 libclang-rt-14-dev
 
 # The Windows build, from the same sources, to be run under Wine.
 cmake --preset windows
@@ -30,3 +31,9 @@ ctest --preset linux-test -j"$(nproc)"
 cmake --preset linux-asan
 cmake --build --preset linux-asan -j"$(nproc)"
 ctest --preset linux-asan -j"$(nproc)"
+
+# The fuzz targets (clang's libFuzzer): each runs for 30 s and fails on any
+# finding.
+cmake --preset linux-fuzz
+cmake --build --preset linux-fuzz -j"$(nproc)"
+ctest --preset linux-fuzz -j"$(nproc)"
