@@ -39,6 +39,16 @@ def check(condition, message):
 
 # ---------------------------------------------------------------- X server
 
+def server_owns_display(server, number):
+    """Whether the server answering on display `number` is this process's own
+    (the X lock file names the server's process id)."""
+    try:
+        with open(f"/tmp/.X{number}-lock") as lock:
+            return int(lock.read().strip()) == server.pid
+    except (OSError, ValueError):
+        return False
+
+
 def start_xvfb(options=()):
     for number in range(140, 240):
         if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
@@ -52,9 +62,12 @@ def start_xvfb(options=()):
                 break
             if subprocess.run(["xdpyinfo"], env=dict(os.environ, DISPLAY=display),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-                return server, display
+                if server_owns_display(server, number):
+                    return server, display
+                break  # another run's server took the number at the same moment
             time.sleep(0.1)
         server.kill()
+        server.wait()
     raise SystemExit("error: could not start Xvfb")
 
 
