@@ -50,6 +50,10 @@ static void ShutDownSdl(void) {
     if (!layer::windows.empty() || layer::DisplayLost()) {
         return;  // after a lost display, SDL would wait on it for ever
     }
+    // The GL driver that ChoosePixelFormat loaded to see whether the display
+    // offers OpenGL is let go first: SDL frees its driver data only when the
+    // last load is undone, and SDL_Quit does not undo loads.
+    SDL_GL_UnloadLibrary();
     SDL_Quit();
 }
 
