@@ -24,9 +24,7 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 
-namespace {
-
-LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -65,7 +63,7 @@ private:
 };
 
 // The process ids of this process's children.
-std::vector<pid_t> ChildProcesses() {
+static std::vector<pid_t> ChildProcesses() {
     std::vector<pid_t> children;
     DIR* tasks = opendir("/proc/self/task");
     if (tasks == nullptr) {
@@ -262,5 +260,3 @@ TEST_F(EndingTest, XErrorIsShownNotFatal) {
     EXPECT_NE(written.find("on 0x3fffff0"), std::string::npos) << written;
     EXPECT_TRUE(Drain().empty()) << "an error about no window of ours closes nothing";
 }
-
-}  // namespace

@@ -33,11 +33,9 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 
-namespace {
-
 // ------------------------------------------------------------ in the parent
 
-std::string ReadText(const std::string& path) {
+static std::string ReadText(const std::string& path) {
     // Streaming the buffer (not iterating it) turns a failed read, such as
     // /proc/<pid>/stat of a process that ends meanwhile, into a short text
     // instead of an exception.
@@ -112,8 +110,8 @@ struct ChildResult {
 
 // Starts this program again as a child that runs the case `caseName` (see
 // RunCase) on `display`, with the extra environment given as NAME=value.
-pid_t StartChild(const char* caseName, const std::string& display,
-                 const std::vector<std::string>& environment, const std::string& errorPath) {
+static pid_t StartChild(const char* caseName, const std::string& display,
+                        const std::vector<std::string>& environment, const std::string& errorPath) {
     pid_t child = fork();
     if (child == 0) {
         setenv("DISPLAY", display.c_str(), 1);
@@ -132,7 +130,7 @@ pid_t StartChild(const char* caseName, const std::string& display,
 }
 
 // Waits for a child for up to `seconds`; kills it after that.
-int WaitChild(pid_t child, int seconds) {
+static int WaitChild(pid_t child, int seconds) {
     for (int tries = 0; tries < seconds * 20; ++tries) {
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) {
@@ -145,8 +143,8 @@ int WaitChild(pid_t child, int seconds) {
     return -1;
 }
 
-ChildResult RunChild(const char* caseName, const std::string& display,
-                     const std::vector<std::string>& environment = {}) {
+static ChildResult RunChild(const char* caseName, const std::string& display,
+                            const std::vector<std::string>& environment = {}) {
     const std::string errorPath =
         std::string(BINARY_DIR) + "/platform_other_displays_" + caseName + ".stderr";
     pid_t child = StartChild(caseName, display, environment, errorPath);
@@ -156,17 +154,17 @@ ChildResult RunChild(const char* caseName, const std::string& display,
 
 // ------------------------------------------------------------- in the child
 
-int xErrors = 0;  // X errors since the child's handler was set
+static int xErrors = 0;  // X errors since the child's handler was set
 
-int CountXError(Display*, XErrorEvent* error) {
+static int CountXError(Display*, XErrorEvent* error) {
     ++xErrors;
     printf("X error %d of request %d\n", error->error_code, error->request_code);
     return 0;
 }
 
-int focusMessages = 0;  // WM_SETFOCUS messages the window has had
+static int focusMessages = 0;  // WM_SETFOCUS messages the window has had
 
-LRESULT CALLBACK FocusCountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT CALLBACK FocusCountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SETFOCUS) {
         ++focusMessages;
     }
@@ -175,7 +173,7 @@ LRESULT CALLBACK FocusCountingProc(HWND window, UINT message, WPARAM wParam, LPA
 
 // A hidden window with the program's pixel format and a current context, as
 // the program makes it; NULL (and a line on standard output) on failure.
-HWND OpenGlWindow(WNDPROC procedure) {
+static HWND OpenGlWindow(WNDPROC procedure) {
     WNDCLASSA windowClass = {};
     windowClass.style = CS_OWNDC;
     windowClass.lpfnWndProc = procedure;
@@ -204,7 +202,7 @@ HWND OpenGlWindow(WNDPROC procedure) {
 
 // Whether a _NET_ACTIVE_WINDOW request for `target` reached the root window
 // (where `own` listens) by now.
-bool ActivationAsked(Display* own, Window target) {
+static bool ActivationAsked(Display* own, Window target) {
     const Atom activeWindow = XInternAtom(own, "_NET_ACTIVE_WINDOW", False);
     XSync(own, False);
     bool asked = false;
@@ -218,7 +216,7 @@ bool ActivationAsked(Display* own, Window target) {
 }
 
 // The child's part of FocusWaitsUntilTheWindowManagerShowsTheFrame.
-int RunFocusBeforeFrameMapped() {
+static int RunFocusBeforeFrameMapped() {
     Display* own = XOpenDisplay(nullptr);
     if (own == nullptr) {
         printf("cannot open %s\n", getenv("DISPLAY"));
@@ -296,15 +294,15 @@ int RunFocusBeforeFrameMapped() {
     return failures == 0 ? 0 : 1;
 }
 
-std::vector<std::string> boxTexts;  // texts of the boxes the program showed
+static std::vector<std::string> boxTexts;  // texts of the boxes the program showed
 
-int RecordBox(HWND, const char* text, const char*, UINT) {
+static int RecordBox(HWND, const char* text, const char*, UINT) {
     boxTexts.push_back(text);
     return IDOK;
 }
 
 // The child's part of NoGlxMeansNoPixelFormat.
-int RunNoGlx() {
+static int RunNoGlx() {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -349,7 +347,7 @@ int RunNoGlx() {
 // owner is a shown window, so that SDL tries only its own X11 box (a box
 // without an owner it may first offer to zenity itself). Exit code 0 when
 // MessageBoxA returned IDOK.
-int RunMessageBox() {
+static int RunMessageBox() {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.lpszClassName = "BoxOwner";
@@ -386,9 +384,10 @@ public:
         _exit(code);
     }
 };
-testing::Environment* const childPart = getenv("PLATFORM_OTHER_DISPLAY_CASE") != nullptr
-                                            ? testing::AddGlobalTestEnvironment(new ChildPart)
-                                            : nullptr;
+static testing::Environment* const childPart =
+    getenv("PLATFORM_OTHER_DISPLAY_CASE") != nullptr
+        ? testing::AddGlobalTestEnvironment(new ChildPart)
+        : nullptr;
 
 // -------------------------------------------------------------- the tests
 
@@ -521,7 +520,7 @@ TEST(OtherDisplayTest, BoxesSdlCannotShowGoToZenityXmessageOrStandardError) {
 }
 
 // Whether process `pid` has ended (gone, or a zombie nobody has reaped yet).
-bool Ended(pid_t pid) {
+static bool Ended(pid_t pid) {
     const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = stat.rfind(')');
     return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
@@ -560,5 +559,3 @@ TEST(OtherDisplayTest, ABoxNeverOutlivesTheProgram) {
     }
     unlink(pidFile.c_str());
 }
-
-}  // namespace
