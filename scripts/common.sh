@@ -34,24 +34,42 @@ display_works() {
 }
 
 # Starts Xvfb on a free display number and exports DISPLAY; the server is
-# stopped when the calling script exits.
+# stopped when the calling script exits. Xvfb writes its display number
+# (-displayfd) once it listens on every socket of that number, and ends
+# without writing when another server holds one of them. That another server
+# answers on the number proves nothing: clients connect through the abstract
+# socket first, which a server of another file system on this machine (a
+# chroot's, a container's) may hold with no lock file here. Under -displayfd
+# Xvfb writes no lock file either; its socket shows that the number is taken.
 start_virtual_display() {
-  local number=90
-  while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do
+  local number=90 ready shown
+  ready=$(mktemp)
+  while [ $number -lt 140 ]; do
+    if [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; then
+      number=$((number + 1))
+      continue
+    fi
+    : >"$ready"
+    Xvfb ":${number}" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+    VIRTUAL_DISPLAY_PID=$!
+    local tries=0
+    while [ ! -s "$ready" ] && kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null && [ $tries -lt 300 ]; do
+      tries=$((tries + 1))
+      sleep 0.1
+    done
+    shown=$(cat "$ready")
+    if [ "$shown" = "$number" ] && kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null; then
+      rm -f "$ready"
+      trap 'kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null' EXIT
+      export DISPLAY=":${number}"
+      echo "Started a virtual display on ${DISPLAY}"
+      return 0
+    fi
+    kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
+    wait "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
     number=$((number + 1))
   done
-  Xvfb ":${number}" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  VIRTUAL_DISPLAY_PID=$!
-  trap 'kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null' EXIT
-  export DISPLAY=":${number}"
-  local tries=0
-  until xdpyinfo >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ] || ! kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null; then
-      echo "error: could not start Xvfb on ${DISPLAY}" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
-  echo "Started a virtual display on ${DISPLAY}"
+  rm -f "$ready"
+  echo "error: could not start Xvfb" >&2
+  return 1
 }

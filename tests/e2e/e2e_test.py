@@ -16,6 +16,7 @@ import math
 import os
 import random
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -39,33 +40,31 @@ def check(condition, message):
 
 # ---------------------------------------------------------------- X server
 
-def server_owns_display(server, number):
-    """Whether the server answering on display `number` is this process's own
-    (the X lock file names the server's process id)."""
-    try:
-        with open(f"/tmp/.X{number}-lock") as lock:
-            return int(lock.read().strip()) == server.pid
-    except (OSError, ValueError):
-        return False
-
-
 def start_xvfb(options=()):
+    """Starts an Xvfb of this run's own; returns the server and its display name.
+
+    Xvfb writes its display number to a pipe (-displayfd) once it listens on
+    every socket of that number, and ends without writing when another server
+    holds one of them. Whether some server answers on the number proves
+    nothing: clients connect through the abstract socket first, which a server
+    of another file system on this machine (a chroot's, a container's) may
+    hold with no lock file here. Under -displayfd Xvfb writes no lock file
+    either; its socket shows that the number is taken."""
     for number in range(140, 240):
         if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
             continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24",
-                                   "-nolisten", "tcp", *options],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        display = f":{number}"
-        for _ in range(100):
-            if server.poll() is not None:
-                break
-            if subprocess.run(["xdpyinfo"], env=dict(os.environ, DISPLAY=display),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-                if server_owns_display(server, number):
-                    return server, display
-                break  # another run's server took the number at the same moment
-            time.sleep(0.1)
+        ready, ready_write = os.pipe()
+        server = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(ready_write),
+                                   "-screen", "0", "1024x768x24", "-nolisten", "tcp", *options],
+                                  pass_fds=(ready_write,), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        os.close(ready_write)
+        shown = b""
+        with os.fdopen(ready, "rb") as pipe:
+            if select.select([pipe], [], [], 30)[0]:
+                shown = pipe.readline().strip()
+        if shown == str(number).encode():
+            return server, f":{number}"
         server.kill()
         server.wait()
     raise SystemExit("error: could not start Xvfb")
