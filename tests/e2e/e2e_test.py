@@ -17,6 +17,7 @@ import os
 import random
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -564,17 +565,29 @@ def start_window_manager(name):
         os.makedirs(os.path.join(home, ".fluxbox"))
         with open(os.path.join(home, ".fluxbox", "overlay"), "w") as overlay:
             overlay.write("background: none\n")
+    command = [name]
+    started = None  # a file the window manager makes once it has started
+    if name == "openbox":
+        # Openbox names its check window on the root early in its start. A
+        # window mapped between then and its event loop can stay unmanaged,
+        # never shown, until some later event reaches openbox: the request
+        # waits in openbox's own queue, which its loop does not look at before
+        # new input arrives. Openbox runs its startup command just before that
+        # loop; the program starts after it.
+        started = os.path.join(home, "started")
+        command += ["--startup", "touch " + shlex.quote(started)]
     log = open(os.path.join(ARGS.work, name + ".log"), "w")
-    process = subprocess.Popen([name], env=dict(ENV, HOME=home), stdout=log, stderr=log,
+    process = subprocess.Popen(command, env=dict(ENV, HOME=home), stdout=log, stderr=log,
                                start_new_session=True)
     DESKTOP.append(process)
-    # The window manager is running once the root names its check window.
+    # The window manager is running once the root names its check window (and
+    # openbox has run its startup command).
     for _ in range(100):
         if process.poll() is not None:
             raise SystemExit(f"error: {name} ended with {process.returncode} at start")
         found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=ENV,
                                capture_output=True, text=True)
-        if "window id" in found.stdout:
+        if "window id" in found.stdout and (started is None or os.path.exists(started)):
             return
         time.sleep(0.1)
     raise SystemExit(f"error: {name} did not start")
@@ -1208,7 +1221,7 @@ def main():
                 print(f"FAIL {test.__name__}: {failure}", flush=True)
     finally:
         stop_desktop()
-        server.terminate()  # lets Xvfb remove its lock file
+        server.terminate()  # lets Xvfb remove its socket
         try:
             server.wait(timeout=10)
         except subprocess.TimeoutExpired:
