@@ -8,6 +8,20 @@
 
 #include "platform/win32.h"
 
+// The pixel format the program asks for: double-buffered RGBA, 32 colour
+// bits, 16 depth bits, main plane.
+inline PIXELFORMATDESCRIPTOR ProgramPixelFormatRequest() {
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof(request);
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = 32;
+    request.cDepthBits = 16;
+    request.iLayerType = PFD_MAIN_PLANE;
+    return request;
+}
+
 // Makes a hidden width x height window with a double-buffered RGBA context
 // (32 colour bits, 16 depth bits) current on this thread, once per process.
 // Fails the calling test (and returns false) when no display or context can

@@ -23,6 +23,7 @@
 
 #include "platform/test_seam.h"
 #include "platform/win32.h"
+#include "tests/gl_support.h"
 
 static LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
@@ -120,13 +121,7 @@ protected:
             return nullptr;
         }
         HDC dc = GetDC(window);
-        PIXELFORMATDESCRIPTOR request = {};
-        request.nSize = sizeof(request);
-        request.nVersion = 1;
-        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        request.iPixelType = PFD_TYPE_RGBA;
-        request.cColorBits = 32;
-        request.cDepthBits = 16;
+        PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
         EXPECT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &request), &request));
         HGLRC context = wglCreateContext(dc);
         EXPECT_NE(context, nullptr);

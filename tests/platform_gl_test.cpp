@@ -10,22 +10,10 @@
 
 #include "platform/test_seam.h"
 #include "platform/win32.h"
+#include "tests/gl_support.h"
 
 static LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// The program's request: double-buffered RGBA, 32 colour bits, 16 depth bits.
-static PIXELFORMATDESCRIPTOR ProgramRequest() {
-    PIXELFORMATDESCRIPTOR request = {};
-    request.nSize = sizeof(request);
-    request.nVersion = 1;
-    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 32;
-    request.cDepthBits = 16;
-    request.iLayerType = PFD_MAIN_PLANE;
-    return request;
 }
 
 // Hidden popup windows of one class, destroyed after each test.
@@ -69,7 +57,7 @@ protected:
         if (dc == nullptr) {
             return nullptr;
         }
-        PIXELFORMATDESCRIPTOR request = ProgramRequest();
+        PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
         int format = ChoosePixelFormat(dc, &request);
         EXPECT_GT(format, 0);
         EXPECT_TRUE(SetPixelFormat(dc, format, &request));
@@ -108,7 +96,7 @@ TEST_F(PixelFormatTest, ChosenFormatMeetsTheRequest) {
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PIXELFORMATDESCRIPTOR request = ProgramRequest();
+        PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
         request.dwFlags = c.flags;
         request.iPixelType = c.pixelType;
         request.cColorBits = c.colorBits;
@@ -153,11 +141,11 @@ TEST_F(PixelFormatTest, RequestsThatCannotBeMetGetNoFormat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PIXELFORMATDESCRIPTOR request = ProgramRequest();
+        PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
         c.change(request);
         EXPECT_EQ(ChoosePixelFormat(dc, &request), 0);
     }
-    PIXELFORMATDESCRIPTOR request = ProgramRequest();
+    PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
     EXPECT_EQ(ChoosePixelFormat(dc, nullptr), 0);
     EXPECT_EQ(ChoosePixelFormat(nullptr, &request), 0);
     EXPECT_EQ(ChoosePixelFormat(reinterpret_cast<HDC>(&request), &request), 0) << "not a DC";
@@ -166,7 +154,7 @@ TEST_F(PixelFormatTest, RequestsThatCannotBeMetGetNoFormat) {
 TEST_F(PixelFormatTest, FormatIsSetOnceAndOnlyToAKnownNumber) {
     HDC dc = NewDc();
     ASSERT_NE(dc, nullptr);
-    PIXELFORMATDESCRIPTOR request = ProgramRequest();
+    PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
     int format = ChoosePixelFormat(dc, &request);
     int last = DescribePixelFormat(dc, 1, 0, nullptr);
     EXPECT_EQ(wglCreateContext(dc), nullptr) << "a context before the pixel format";
@@ -320,7 +308,7 @@ TEST_F(PixelFormatTest, ContextKeepsTheDriversSwapInterval) {
 TEST_F(PixelFormatTest, InjectedFaultFailsOneCallWithoutEffect) {
     HDC dc = NewDc();
     ASSERT_NE(dc, nullptr);
-    PIXELFORMATDESCRIPTOR request = ProgramRequest();
+    PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
     int format = 0;
     HGLRC context = nullptr;
     struct Step {

@@ -32,6 +32,7 @@
 #include "app/main_window.h"
 #include "platform/test_seam.h"
 #include "platform/win32.h"
+#include "tests/gl_support.h"
 
 // ------------------------------------------------------------ in the parent
 
@@ -183,13 +184,7 @@ static HWND OpenGlWindow(WNDPROC procedure) {
     HWND window = CreateWindowExA(0, "OtherDisplay", "other display", WS_OVERLAPPEDWINDOW, 0, 0,
                                   320, 240, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     HDC dc = window != nullptr ? GetDC(window) : nullptr;
-    PIXELFORMATDESCRIPTOR request = {};
-    request.nSize = sizeof(request);
-    request.nVersion = 1;
-    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 32;
-    request.cDepthBits = 16;
+    PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
     const int format = dc != nullptr ? ChoosePixelFormat(dc, &request) : 0;
     HGLRC context =
         format != 0 && SetPixelFormat(dc, format, &request) ? wglCreateContext(dc) : nullptr;

@@ -10,6 +10,7 @@
 #include "assets/texture_loader.h"
 #include "platform/test_seam.h"
 #include "platform/win32.h"
+#include "tests/gl_support.h"
 
 static HWND fuzzWindow = nullptr;    // hidden window of the context
 static HGLRC fuzzContext = nullptr;  // current for the whole run
@@ -39,13 +40,7 @@ static bool MakeContext(void) {
         return false;
     }
     HDC dc = GetDC(fuzzWindow);
-    PIXELFORMATDESCRIPTOR request = {};
-    request.nSize = sizeof(request);
-    request.nVersion = 1;
-    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 32;
-    request.cDepthBits = 16;
+    PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
     if (!SetPixelFormat(dc, ChoosePixelFormat(dc, &request), &request)) {
         return false;
     }
