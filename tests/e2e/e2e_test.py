@@ -12,6 +12,7 @@ keyboard layout, --wayland runs the Linux build as a native Wayland client of
 a weston nested in the Xvfb.
 """
 import argparse
+import glob
 import math
 import os
 import random
@@ -141,6 +142,14 @@ def difference(shot_a, shot_b, box, threshold=24):
 
 # ---------------------------------------------------------------- the program
 
+def faketime_library():
+    """The path of libfaketime (Debian's faketime package)."""
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+    if not found:
+        raise SystemExit("error: libfaketime.so.1 not found (Debian package faketime)")
+    return found[0]
+
+
 class Program:
     def __init__(self, extra_env=None, preload_time=None):
         env = dict(ENV)
@@ -151,10 +160,14 @@ class Program:
                 env[name] = value
         command = [ARGS.program] if not ARGS.wine else ["wine", ARGS.program]
         if preload_time:  # the local clock starts at that time and runs on
-            command = ["faketime", preload_time] + command
+            # libfaketime preloaded directly: the faketime wrapper keeps a named
+            # semaphore and shared memory in /dev/shm that a killed run leaves
+            # behind, and a later wrapper with the same process id then fails.
+            env["LD_PRELOAD"] = faketime_library()
+            env["FAKETIME"] = "@" + preload_time
             env["DONT_FAKE_MONOTONIC"] = "1"
         # A session of its own, so that stop() also reaches the program when a
-        # wrapper (faketime, wine) started it as a child.
+        # wrapper (wine) started it as a child.
         # Output goes to a file: a pipe nobody reads could fill and stall it.
         self.log_path = os.path.join(ARGS.work, "program.log")
         self.log = open(self.log_path, "w")
