@@ -160,9 +160,11 @@ class Program:
                 env[name] = value
         command = [ARGS.program] if not ARGS.wine else ["wine", ARGS.program]
         if preload_time:  # the local clock starts at that time and runs on
-            # libfaketime preloaded directly: the faketime wrapper keeps a named
-            # semaphore and shared memory in /dev/shm that a killed run leaves
-            # behind, and a later wrapper with the same process id then fails.
+            # libfaketime preloaded directly, without the faketime wrapper. It
+            # keeps a semaphore and shared memory in /dev/shm, removed at exit:
+            # stop() ends such a program with SIGTERM (a close request), as a
+            # killed one would leave them for a later run of the same process
+            # id to collide with.
             env["LD_PRELOAD"] = faketime_library()
             env["FAKETIME"] = "@" + preload_time
             env["DONT_FAKE_MONOTONIC"] = "1"
@@ -174,6 +176,7 @@ class Program:
         self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=self.log,
                                         start_new_session=True)
         self.window = None
+        self.ends_on_request = bool(preload_time)
 
     def wait_window(self, timeout=60):
         deadline = time.time() + timeout
@@ -248,6 +251,12 @@ class Program:
             raise Failure("the program did not end")
 
     def stop(self, wait_for_windows=True):
+        if self.ends_on_request and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+                self.process.wait(timeout=10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                pass
         try:
             os.killpg(self.process.pid, signal.SIGKILL)
         except ProcessLookupError:
