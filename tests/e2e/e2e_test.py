@@ -165,7 +165,7 @@ class Program:
             # stop() ends such a program with SIGTERM (a close request), as a
             # killed one would leave them for a later run of the same process
             # id to collide with.
-            env["LD_PRELOAD"] = faketime_library()
+            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), faketime_library()]))
             env["FAKETIME"] = "@" + preload_time
             env["DONT_FAKE_MONOTONIC"] = "1"
         # A session of its own, so that stop() also reaches the program when a
