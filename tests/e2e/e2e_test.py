@@ -606,7 +606,10 @@ def start_window_manager(name):
     # openbox has run its startup command).
     for _ in range(100):
         if process.poll() is not None:
-            raise SystemExit(f"error: {name} ended with {process.returncode} at start")
+            log.close()
+            with open(os.path.join(ARGS.work, name + ".log")) as output:
+                raise SystemExit(f"error: {name} ended with {process.returncode} at start:\n"
+                                 f"{output.read().strip()}")
         found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=ENV,
                                capture_output=True, text=True)
         if "window id" in found.stdout and (started is None or os.path.exists(started)):
