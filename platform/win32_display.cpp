@@ -2,15 +2,24 @@
 // can show is remembered, and a popup window that covers exactly that mode
 // from (0, 0) is made as a fullscreen SDL window, which switches the mode
 // while it is shown.
-#include "platform/layer_internal.h"
+#include "platform/win32_display.h"
 
-static bool modeChanged = false;  // ChangeDisplaySettingsA switched to a mode
-static int modeWidth = 0;         // that mode's width, px
-static int modeHeight = 0;        // that mode's height, px
+#include <SDL.h>
+
+#include "platform/win32_faults.h"
+#include "platform/win32_video.h"
+#include "platform/win32_window_records.h"
+
+// The mode fullscreen windows take.
+static struct {
+    bool changed = false;  // ChangeDisplaySettingsA switched to a mode
+    int width = 0;         // that mode's width, px
+    int height = 0;        // that mode's height, px
+} modeState;
 
 bool layer::WantsFullscreen(DWORD style, int x, int y, int width, int height) {
-    return modeChanged && (style & WS_POPUP) != 0 && x == 0 && y == 0 && width == modeWidth &&
-           height == modeHeight;
+    return modeState.changed && (style & WS_POPUP) != 0 && x == 0 && y == 0 &&
+           width == modeState.width && height == modeState.height;
 }
 
 // Public: with a mode, remembers its width x height for the next fullscreen
@@ -20,12 +29,10 @@ bool layer::WantsFullscreen(DWORD style, int x, int y, int width, int height) {
 // the mode cannot be shown or there is no display.
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     (void)flags;
-    if (layer::ShouldFail("ChangeDisplaySettingsA")) {
-        return DISP_CHANGE_FAILED;
-    }
+    LAYER_FAIL_IF_ASKED(DISP_CHANGE_FAILED, layer::keepLastError);
     if (mode == nullptr) {
-        modeChanged = false;
-        for (PlatformWindow* record : layer::windows) {
+        modeState.changed = false;
+        for (PlatformWindow* record : layer::Windows()) {
             if (record->fullscreen && record->sdlWindow != nullptr) {
                 SDL_SetWindowFullscreen(record->sdlWindow, 0);
                 record->fullscreen = false;
@@ -59,8 +66,8 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
         SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr) {
         return DISP_CHANGE_FAILED;
     }
-    modeChanged = true;
-    modeWidth = wanted.w;
-    modeHeight = wanted.h;
+    modeState.changed = true;
+    modeState.width = wanted.w;
+    modeState.height = wanted.h;
     return DISP_CHANGE_SUCCESSFUL;
 }

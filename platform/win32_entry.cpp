@@ -2,7 +2,7 @@
 // program's WinMain, as a Windows C runtime does, and returns its result.
 #include <string>
 
-#include "platform/layer_internal.h"
+#include "platform/win32.h"
 
 // The command line as WinMain gets it: the arguments after the program name,
 // separated by spaces (arguments containing spaces are quoted).
@@ -21,8 +21,9 @@ static std::string CommandLineOf(int argc, char** argv) {
 
 // Runs the program: WinMain(executable, no previous instance, command line,
 // SW_SHOWDEFAULT). argc/argv: the process arguments.
+// The layer's first call (GetModuleHandleA here) starts it: from then on
+// every ending from outside is a close request.
 int main(int argc, char** argv) {
-    layer::CatchTerminationSignals();  // from the start, every ending is a close request
     std::string commandLine = CommandLineOf(argc, argv);
     return WinMain(GetModuleHandleA(nullptr), nullptr, &commandLine[0], SW_SHOWDEFAULT);
 }

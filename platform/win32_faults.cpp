@@ -1,14 +1,18 @@
 // Deliberate faults, call counts and the last-error code of the Win32 layer.
 //
-// Every public function of the layer starts with ShouldFail("<its name>"),
-// which counts the call and says whether a fault asked for by a test
-// (PlatformFailCall) or by the environment (WIN32_LAYER_FAIL) hits it.
+// Every public function of the layer opens with LAYER_FAIL_IF_ASKED (or,
+// when it cannot fail, CountCall) under its own name, which counts the call
+// and says whether a fault asked for by a test (PlatformFailCall) or by the
+// environment (WIN32_LAYER_FAIL) hits it. The process's first public call
+// also starts the layer: from then on the termination signals are caught.
+#include "platform/win32_faults.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/layer_internal.h"
+#include "platform/posix_process.h"
 #include "platform/test_seam.h"
 
 // A fault waiting to happen: the callsLeft-th call of `name` from now fails.
@@ -31,10 +35,14 @@ struct CallCount {
 // more slots than the layer has public functions.
 static const unsigned callTableSize = 256;
 
-static std::vector<layer::PendingFault> pendingFaults;  // faults not yet hit, in order of request
-static layer::CallCount callCounts[callTableSize];      // calls per public function name
-static bool environmentRead = false;                    // WIN32_LAYER_FAIL has been parsed
-static DWORD lastError = ERROR_SUCCESS;                 // what GetLastError returns
+// The calls made, the faults asked for, and the last error.
+static struct {
+    bool started = false;                             // a public function has been called
+    std::vector<layer::PendingFault> pending;         // faults not yet hit, in order of request
+    layer::CallCount callCounts[callTableSize] = {};  // calls per public function name
+    bool environmentRead = false;                     // WIN32_LAYER_FAIL has been parsed
+    DWORD lastError = ERROR_SUCCESS;                  // what GetLastError returns
+} faultState;
 
 // FNV-1a of a name, reduced to a slot of the call table.
 static unsigned NameSlot(const char* name) {
@@ -50,7 +58,7 @@ static unsigned NameSlot(const char* name) {
 static layer::CallCount* FindCallCount(const char* name, bool add) {
     unsigned slot = NameSlot(name);
     for (unsigned probe = 0; probe < callTableSize; ++probe) {
-        layer::CallCount& entry = callCounts[(slot + probe) & (callTableSize - 1)];
+        layer::CallCount& entry = faultState.callCounts[(slot + probe) & (callTableSize - 1)];
         if (entry.name == nullptr) {
             if (!add) {
                 return nullptr;
@@ -69,17 +77,17 @@ static layer::CallCount* FindCallCount(const char* name, bool add) {
 // name: public function name; nthCall: 1 for the next call.
 static void AddFault(const std::string& name, int nthCall) {
     if (!name.empty() && nthCall >= 1) {
-        pendingFaults.push_back(layer::PendingFault{name, nthCall});
+        faultState.pending.push_back(layer::PendingFault{name, nthCall});
     }
 }
 
 // Reads WIN32_LAYER_FAIL once: "Name" or "Name:n" entries separated by
 // commas, counted from the start of the process.
 static void ReadEnvironmentFaults(void) {
-    if (environmentRead) {
+    if (faultState.environmentRead) {
         return;
     }
-    environmentRead = true;
+    faultState.environmentRead = true;
     const char* value = std::getenv("WIN32_LAYER_FAIL");
     if (value == nullptr) {
         return;
@@ -109,18 +117,25 @@ static void ReadEnvironmentFaults(void) {
     }
 }
 
-bool layer::ShouldFail(const char* name) {
+// Counts a call of the public function `name` and tells whether a pending
+// fault makes it fail. The first call of the run starts the layer.
+static bool ShouldFail(const char* name) {
+    if (!faultState.started) {
+        faultState.started = true;
+        layer::posix::CatchEndings();  // from the start, every ending is a close request
+    }
     ReadEnvironmentFaults();
     layer::CallCount* entry = FindCallCount(name, true);
     if (entry != nullptr) {
         ++entry->count;
     }
     bool fails = false;
-    for (size_t i = 0; i < pendingFaults.size();) {
-        layer::PendingFault& fault = pendingFaults[i];
+    std::vector<layer::PendingFault>& pending = faultState.pending;
+    for (size_t i = 0; i < pending.size();) {
+        layer::PendingFault& fault = pending[i];
         if (fault.name.compare(name) == 0 && --fault.callsLeft == 0) {
             fails = true;
-            pendingFaults.erase(pendingFaults.begin() + static_cast<long>(i));
+            pending.erase(pending.begin() + static_cast<long>(i));
             continue;
         }
         ++i;
@@ -128,20 +143,34 @@ bool layer::ShouldFail(const char* name) {
     return fails;
 }
 
+bool layer::CallFails(const char* name, DWORD errorCode) {
+    if (!ShouldFail(name)) {
+        return false;
+    }
+    if (errorCode != layer::keepLastError) {
+        faultState.lastError = errorCode;
+    }
+    return true;
+}
+
+void layer::CountCall(const char* name) {
+    ShouldFail(name);
+}
+
 void layer::SetError(DWORD errorCode) {
-    lastError = errorCode;
+    faultState.lastError = errorCode;
 }
 
 // Public: the last-error code (can't fail; counted only).
 DWORD WINAPI GetLastError(void) {
-    layer::ShouldFail("GetLastError");
-    return lastError;
+    layer::CountCall(__func__);
+    return faultState.lastError;
 }
 
 // Public: sets the last-error code (can't fail; counted only).
 void WINAPI SetLastError(DWORD errorCode) {
-    layer::ShouldFail("SetLastError");
-    lastError = errorCode;
+    layer::CountCall(__func__);
+    faultState.lastError = errorCode;
 }
 
 void PlatformFailCall(const char* functionName, int nthCall) {
@@ -153,7 +182,7 @@ void PlatformFailCall(const char* functionName, int nthCall) {
 
 void PlatformClearFaults(void) {
     ReadEnvironmentFaults();
-    pendingFaults.clear();
+    faultState.pending.clear();
 }
 
 int64_t PlatformCallCount(const char* functionName) {
@@ -165,7 +194,7 @@ int64_t PlatformCallCount(const char* functionName) {
 }
 
 void PlatformResetCallCounts(void) {
-    for (layer::CallCount& entry : callCounts) {
+    for (layer::CallCount& entry : faultState.callCounts) {
         entry.count = 0;
     }
 }

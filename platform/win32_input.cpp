@@ -1,7 +1,8 @@
 // Input of the Win32 layer: SDL keyboard, mouse and window events become the
 // messages a Windows program gets (WM_KEYDOWN, WM_SYSKEYDOWN, WM_MOUSEMOVE,
-// WM_LBUTTONDOWN, WM_SYSCOMMAND SC_CLOSE, ...), plus TranslateMessage, mouse
-// capture and the cursor.
+// WM_LBUTTONDOWN, WM_SYSCOMMAND SC_CLOSE, ...), which the message queue takes
+// in; the characters keys type (for TranslateMessage), mouse capture and the
+// cursor.
 //
 // A key's virtual-key code follows its label, as on Windows: the typing keys
 // (letters, digits, punctuation) take it from the symbol the active keyboard
@@ -9,9 +10,11 @@
 // the digit row stays '0'..'9' whatever it types, and every other key (and a
 // typing key whose symbol has no code) is known by its position. The scan
 // code in lParam always names the position.
-#include <algorithm>
+#include "platform/win32_input.h"
 
-#include "platform/layer_internal.h"
+#include "platform/win32_faults.h"
+#include "platform/win32_time.h"
+#include "platform/win32_window_records.h"
 
 // Virtual-key codes that win32.h does not name (US layout).
 static const UINT vkOem1 = 0xBA;       // ;:
@@ -196,12 +199,13 @@ static const LPARAM transitionBit = static_cast<LPARAM>(1) << 31;     // key is 
 // WM_MOUSEWHEEL's distance for one notch.
 static const int wheelDelta = 120;
 
-std::deque<layer::InputMessage> layer::inputQueue;  // translated input, oldest first
-static HWND captureWindow = nullptr;                // window that SetCapture gave the mouse
-static int cursorDisplayCount = 0;                  // ShowCursor's counter; visible while >= 0
-static Uint32 mouseButtonsDown = 0;                 // SDL_BUTTON masks of the buttons held
-static Uint16 takenModifiers = 0;                   // KMOD_* of the last input message taken
-static int systemCursor = 0;  // LoadCursorA's handle for every predefined cursor
+// The mouse and the cursor.
+static struct {
+    HWND captureWindow = nullptr;  // window that SetCapture gave the mouse
+    int cursorDisplayCount = 0;    // ShowCursor's counter; visible while >= 0
+    Uint32 mouseButtonsDown = 0;   // SDL_BUTTON masks of the buttons held
+    int systemCursor = 0;  // its address is LoadCursorA's handle for every predefined cursor
+} inputState;
 
 // The virtual-key code of a punctuation symbol, with its US meaning.
 namespace layer {
@@ -256,8 +260,10 @@ UINT layer::VirtualKeyOfKey(SDL_Scancode scancode, SDL_Keycode symbol) {
     return position;
 }
 
-// Queues an input message for `window` made under modifier state `modifiers`.
-static void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Uint16 modifiers) {
+// Adds to `translated` an input message for `window` made under modifier
+// state `modifiers`.
+static void QueueInput(std::deque<layer::InputMessage>* translated, HWND window, UINT message,
+                       WPARAM wParam, LPARAM lParam, Uint16 modifiers) {
     layer::InputMessage input = {};
     input.msg.hwnd = window;
     input.msg.message = message;
@@ -270,12 +276,13 @@ static void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
     input.msg.pt.x = x;
     input.msg.pt.y = y;
     input.modifiers = modifiers;
-    layer::inputQueue.push_back(input);
+    translated->push_back(input);
 }
 
 // A key event: WM_KEYDOWN/WM_KEYUP, or WM_SYSKEYDOWN/WM_SYSKEYUP for Alt
 // combinations, Alt itself and F10. lParam as Windows packs it.
-static void TranslateKeyEvent(const SDL_KeyboardEvent& key) {
+static void TranslateKeyEvent(const SDL_KeyboardEvent& key,
+                              std::deque<layer::InputMessage>* translated) {
     HWND window = layer::FindWindowBySdlId(key.windowID);
     if (window == nullptr) {
         window = layer::CurrentFocus();
@@ -304,19 +311,19 @@ static void TranslateKeyEvent(const SDL_KeyboardEvent& key) {
     }
     UINT message =
         pressed ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    QueueInput(window, message, virtualKey, lParam, key.keysym.mod);
+    QueueInput(translated, window, message, virtualKey, lParam, key.keysym.mod);
 }
 
 // The MK_* flags of the buttons held and of Shift and Ctrl.
 static WPARAM MouseKeyFlags(Uint16 modifiers) {
     WPARAM flags = 0;
-    if ((mouseButtonsDown & SDL_BUTTON_LMASK) != 0) {
+    if ((inputState.mouseButtonsDown & SDL_BUTTON_LMASK) != 0) {
         flags |= MK_LBUTTON;
     }
-    if ((mouseButtonsDown & SDL_BUTTON_RMASK) != 0) {
+    if ((inputState.mouseButtonsDown & SDL_BUTTON_RMASK) != 0) {
         flags |= MK_RBUTTON;
     }
-    if ((mouseButtonsDown & SDL_BUTTON_MMASK) != 0) {
+    if ((inputState.mouseButtonsDown & SDL_BUTTON_MMASK) != 0) {
         flags |= MK_MBUTTON;
     }
     if ((modifiers & KMOD_SHIFT) != 0) {
@@ -332,10 +339,10 @@ static WPARAM MouseKeyFlags(Uint16 modifiers) {
 // and the event's position in that window's client coordinates, px.
 static HWND MouseTarget(Uint32 windowId, int* x, int* y) {
     HWND window = layer::FindWindowBySdlId(windowId);
-    if (captureWindow == nullptr || captureWindow == window) {
+    if (inputState.captureWindow == nullptr || inputState.captureWindow == window) {
         return window;
     }
-    PlatformWindow* capture = layer::FindWindowRecord(captureWindow);
+    PlatformWindow* capture = layer::FindWindowRecord(inputState.captureWindow);
     PlatformWindow* source = layer::FindWindowRecord(window);
     if (capture == nullptr || capture->sdlWindow == nullptr) {
         return window;
@@ -347,7 +354,7 @@ static HWND MouseTarget(Uint32 windowId, int* x, int* y) {
         *x += sourceX - captureX;
         *y += sourceY - captureY;
     }
-    return captureWindow;
+    return inputState.captureWindow;
 }
 
 // lParam of a mouse message: x and y as signed 16-bit values.
@@ -357,7 +364,8 @@ static LPARAM PackPosition(int x, int y) {
 }
 
 // A button press or release: WM_[LRM]BUTTON(DOWN|UP). Other buttons are ignored.
-static void TranslateButtonEvent(const SDL_MouseButtonEvent& button) {
+static void TranslateButtonEvent(const SDL_MouseButtonEvent& button,
+                                 std::deque<layer::InputMessage>* translated) {
     UINT downMessage = 0;
     UINT upMessage = 0;
     if (button.button == SDL_BUTTON_LEFT) {
@@ -374,9 +382,9 @@ static void TranslateButtonEvent(const SDL_MouseButtonEvent& button) {
     }
     bool pressed = button.type == SDL_MOUSEBUTTONDOWN;
     if (pressed) {
-        mouseButtonsDown |= SDL_BUTTON(button.button);
+        inputState.mouseButtonsDown |= SDL_BUTTON(button.button);
     } else {
-        mouseButtonsDown &= ~SDL_BUTTON(button.button);
+        inputState.mouseButtonsDown &= ~SDL_BUTTON(button.button);
     }
     int x = button.x;
     int y = button.y;
@@ -385,13 +393,14 @@ static void TranslateButtonEvent(const SDL_MouseButtonEvent& button) {
         return;
     }
     Uint16 modifiers = static_cast<Uint16>(SDL_GetModState());
-    QueueInput(window, pressed ? downMessage : upMessage, MouseKeyFlags(modifiers),
+    QueueInput(translated, window, pressed ? downMessage : upMessage, MouseKeyFlags(modifiers),
                PackPosition(x, y), modifiers);
 }
 
 // A pointer move: WM_MOUSEMOVE, unclamped (negative beyond the left and top
 // edges while the mouse is captured).
-static void TranslateMotionEvent(const SDL_MouseMotionEvent& motion) {
+static void TranslateMotionEvent(const SDL_MouseMotionEvent& motion,
+                                 std::deque<layer::InputMessage>* translated) {
     int x = motion.x;
     int y = motion.y;
     HWND window = MouseTarget(motion.windowID, &x, &y);
@@ -399,14 +408,16 @@ static void TranslateMotionEvent(const SDL_MouseMotionEvent& motion) {
         return;
     }
     Uint16 modifiers = static_cast<Uint16>(SDL_GetModState());
-    QueueInput(window, WM_MOUSEMOVE, MouseKeyFlags(modifiers), PackPosition(x, y), modifiers);
+    QueueInput(translated, window, WM_MOUSEMOVE, MouseKeyFlags(modifiers), PackPosition(x, y),
+               modifiers);
 }
 
 // A wheel turn: WM_MOUSEWHEEL with the distance (120 a notch, positive away
 // from the user) in the high word of wParam and the screen position in lParam.
-static void TranslateWheelEvent(const SDL_MouseWheelEvent& wheel) {
-    HWND window =
-        captureWindow != nullptr ? captureWindow : layer::FindWindowBySdlId(wheel.windowID);
+static void TranslateWheelEvent(const SDL_MouseWheelEvent& wheel,
+                                std::deque<layer::InputMessage>* translated) {
+    HWND window = inputState.captureWindow != nullptr ? inputState.captureWindow
+                                                      : layer::FindWindowBySdlId(wheel.windowID);
     if (window == nullptr || wheel.y == 0) {
         return;
     }
@@ -417,12 +428,14 @@ static void TranslateWheelEvent(const SDL_MouseWheelEvent& wheel) {
     int screenX = 0;
     int screenY = 0;
     SDL_GetGlobalMouseState(&screenX, &screenY);
-    QueueInput(window, WM_MOUSEWHEEL, wParam, PackPosition(screenX, screenY), modifiers);
+    QueueInput(translated, window, WM_MOUSEWHEEL, wParam, PackPosition(screenX, screenY),
+               modifiers);
 }
 
 // A window event: the close request becomes WM_SYSCOMMAND SC_CLOSE (queued);
 // size, minimise and restore send WM_SIZE; focus changes move the focus.
-static void TranslateWindowEvent(const SDL_WindowEvent& event) {
+static void TranslateWindowEvent(const SDL_WindowEvent& event,
+                                 std::deque<layer::InputMessage>* translated) {
     HWND window = layer::FindWindowBySdlId(event.windowID);
     PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
@@ -430,7 +443,8 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event) {
     }
     switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            QueueInput(window, WM_SYSCOMMAND, SC_CLOSE, 0, static_cast<Uint16>(SDL_GetModState()));
+            QueueInput(translated, window, WM_SYSCOMMAND, SC_CLOSE, 0,
+                       static_cast<Uint16>(SDL_GetModState()));
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             layer::NoteClientSize(
@@ -473,64 +487,44 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
-void layer::PumpSdlEvents(void) {
-    SDL_PumpEvents();
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        switch (event.type) {
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                TranslateKeyEvent(event.key);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                TranslateButtonEvent(event.button);
-                break;
-            case SDL_MOUSEMOTION:
-                TranslateMotionEvent(event.motion);
-                break;
-            case SDL_MOUSEWHEEL:
-                TranslateWheelEvent(event.wheel);
-                break;
-            case SDL_WINDOWEVENT:
-                TranslateWindowEvent(event.window);
-                break;
-            case SDL_SYSWMEVENT:
-                layer::NoteNativeEvent(*event.syswm.msg);
-                break;
-            case SDL_QUIT:  // only the program decides to end, when asked to close
-                layer::NoteQuitEvent();
-                break;
-            default:
-                break;
-        }
+bool layer::TranslateEvent(const SDL_Event& event, std::deque<layer::InputMessage>* translated) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            TranslateKeyEvent(event.key, translated);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            TranslateButtonEvent(event.button, translated);
+            return true;
+        case SDL_MOUSEMOTION:
+            TranslateMotionEvent(event.motion, translated);
+            return true;
+        case SDL_MOUSEWHEEL:
+            TranslateWheelEvent(event.wheel, translated);
+            return true;
+        case SDL_WINDOWEVENT:
+            TranslateWindowEvent(event.window, translated);
+            return true;
+        default:
+            return false;
     }
 }
 
-void layer::NoteInputTaken(const layer::InputMessage& message) {
-    takenModifiers = message.modifiers;
-}
-
-void layer::ForgetWindowInput(HWND window) {
-    if (captureWindow == window) {
-        captureWindow = nullptr;
+void layer::ForgetWindowCapture(HWND window) {
+    if (inputState.captureWindow == window) {
+        inputState.captureWindow = nullptr;
         SDL_CaptureMouse(SDL_FALSE);
     }
-    layer::inputQueue.erase(std::remove_if(layer::inputQueue.begin(), layer::inputQueue.end(),
-                                           [window](const layer::InputMessage& input) {
-                                               return input.msg.hwnd == window;
-                                           }),
-                            layer::inputQueue.end());
 }
 
 void layer::ApplyCursorVisibility(void) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        SDL_ShowCursor(cursorDisplayCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        SDL_ShowCursor(inputState.cursorDisplayCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
     }
 }
 
-// The character a key-down types under the given modifiers, or 0.
-static UINT CharacterOfKey(UINT virtualKey, Uint16 modifiers) {
+UINT layer::CharacterOfKey(UINT virtualKey, Uint16 modifiers) {
     bool shift = (modifiers & KMOD_SHIFT) != 0;
     bool caps = (modifiers & KMOD_CAPS) != 0;
     bool ctrl = (modifiers & KMOD_CTRL) != 0;
@@ -548,50 +542,21 @@ static UINT CharacterOfKey(UINT virtualKey, Uint16 modifiers) {
     return 0;
 }
 
-// Public: for a WM_KEYDOWN (WM_SYSKEYDOWN) that types a character, posts the
-// WM_CHAR (WM_SYSCHAR) with the same lParam. TRUE for key messages.
-BOOL WINAPI TranslateMessage(const MSG* msg) {
-    if (layer::ShouldFail("TranslateMessage")) {
-        return FALSE;
-    }
-    if (msg == nullptr) {
-        return FALSE;
-    }
-    switch (msg->message) {
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: {
-            UINT character = CharacterOfKey(static_cast<UINT>(msg->wParam), takenModifiers);
-            if (character != 0) {
-                layer::QueueMessage(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
-                                    character, msg->lParam);
-            }
-            return TRUE;
-        }
-        case WM_KEYUP:
-        case WM_SYSKEYUP:
-            return TRUE;
-        default:
-            return FALSE;
-    }
-}
-
 // Public: gives the mouse to `window` (capture): its messages go there even
 // beyond the window's edges. Returns the previous capture window.
 HWND WINAPI SetCapture(HWND window) {
-    if (layer::ShouldFail("SetCapture")) {
-        return nullptr;
-    }
+    LAYER_FAIL_IF_ASKED(nullptr, layer::keepLastError);
     PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
         layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    HWND previous = captureWindow;
+    HWND previous = inputState.captureWindow;
     if (previous != nullptr && previous != window) {
-        captureWindow = nullptr;
+        inputState.captureWindow = nullptr;
         layer::SendToWindow(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
     }
-    captureWindow = window;
+    inputState.captureWindow = window;
     if (record->sdlWindow != nullptr) {
         SDL_CaptureMouse(SDL_TRUE);
     }
@@ -601,12 +566,10 @@ HWND WINAPI SetCapture(HWND window) {
 // Public: ends the capture, sending WM_CAPTURECHANGED to the window that had
 // it. TRUE, also when nothing was captured.
 BOOL WINAPI ReleaseCapture(void) {
-    if (layer::ShouldFail("ReleaseCapture")) {
-        return FALSE;
-    }
-    HWND previous = captureWindow;
+    LAYER_FAIL_IF_ASKED(FALSE, layer::keepLastError);
+    HWND previous = inputState.captureWindow;
     if (previous != nullptr) {
-        captureWindow = nullptr;
+        inputState.captureWindow = nullptr;
         SDL_CaptureMouse(SDL_FALSE);
         layer::SendToWindow(previous, WM_CAPTURECHANGED, 0, 0);
     }
@@ -615,32 +578,27 @@ BOOL WINAPI ReleaseCapture(void) {
 
 // Public: the window that has the mouse capture, or NULL.
 HWND WINAPI GetCapture(void) {
-    if (layer::ShouldFail("GetCapture")) {
-        return nullptr;
-    }
-    return captureWindow;
+    LAYER_FAIL_IF_ASKED(nullptr, layer::keepLastError);
+    return inputState.captureWindow;
 }
 
 // Public: adds 1 (show) or -1 to the cursor's display counter and returns
 // the new count; the cursor shows while it is 0 or more. Can't fail.
 int WINAPI ShowCursor(BOOL show) {
-    layer::ShouldFail("ShowCursor");
-    cursorDisplayCount += show ? 1 : -1;
+    layer::CountCall(__func__);
+    inputState.cursorDisplayCount += show ? 1 : -1;
     layer::ApplyCursorVisibility();
-    return cursorDisplayCount;
+    return inputState.cursorDisplayCount;
 }
 
 // Public: the system's predefined cursors (IDC_ARROW and the other IDC_*
 // numbers) with a NULL instance; NULL for anything else.
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
-    if (layer::ShouldFail("LoadCursorA")) {
-        layer::SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
+    LAYER_FAIL_IF_ASKED(nullptr, ERROR_RESOURCE_NAME_NOT_FOUND);
     uintptr_t id = reinterpret_cast<uintptr_t>(cursorName);
     if (instance != nullptr || !IS_INTRESOURCE(cursorName) || id < 32512 || id > 32651) {
         layer::SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    return reinterpret_cast<HCURSOR>(&systemCursor);
+    return reinterpret_cast<HCURSOR>(&inputState.systemCursor);
 }

@@ -6,15 +6,27 @@
 // created (still hidden), after SDL's GL attributes have been set from the
 // chosen format. Contexts are legacy (compatibility) contexts, so OpenGL 1.1
 // with display lists and immediate mode works.
-#include <time.h>
+#include "platform/win32_pixel_format.h"
+
+#include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "platform/layer_internal.h"
 #include "platform/test_seam.h"
+#include "platform/win32_faults.h"
+#include "platform/win32_frame_report.h"
+#include "platform/win32_native_window.h"
+#include "platform/win32_video.h"
+#include "platform/win32_window_records.h"
+#include "platform/x11_display.h"
+
+// A rendering context: the record behind an HGLRC.
+struct PlatformRenderContext {
+    SDL_GLContext glContext;  // the SDL/GLX context
+    int pixelFormat;          // the pixel format it was made with
+};
 
 // One pixel format the layer offers. Bits per channel and buffer.
 namespace layer {
@@ -38,14 +50,15 @@ static const layer::OfferedFormat offeredFormats[] = {
 static const int offeredFormatCount =
     static_cast<int>(sizeof(offeredFormats) / sizeof(offeredFormats[0]));
 
-static std::vector<PlatformRenderContext*> renderContexts;  // every live context
-static HGLRC currentContext = nullptr;       // context made current by wglMakeCurrent
-static HDC currentDc = nullptr;              // the DC it was made current with
-static int64_t swapCount = 0;                // successful swaps since the hook was set
-static PlatformSwapHook swapHook = nullptr;  // called after every successful swap
-static int64_t swapsSinceStart = 0;          // successful swaps in the whole run
-static int reporting = -1;                   // WIN32_LAYER_REPORT is set (1), not (0), unread (-1)
-static DWORD lastReportTick = 0;             // tick count of the last progress line
+// The contexts, the current one, and the swaps a test watches.
+static struct {
+    bool driverLoaded = false;                     // SDL has loaded the display's GL driver
+    std::vector<PlatformRenderContext*> contexts;  // every live context
+    HGLRC current = nullptr;                       // context made current by wglMakeCurrent
+    HDC currentDc = nullptr;                       // the DC it was made current with
+    int64_t swapCount = 0;                         // successful swaps since the hook was set
+    PlatformSwapHook swapHook = nullptr;           // called after every successful swap
+} contextState;
 
 // How far an offered format is from a request: shortfalls weigh far more
 // than surpluses, and a different buffering most of all. 0 is an exact fit.
@@ -139,7 +152,7 @@ static bool CurrentContextHasFormat(int format) {
 
 // The live context record behind a handle, or NULL.
 static PlatformRenderContext* FindContext(HGLRC context) {
-    for (PlatformRenderContext* record : renderContexts) {
+    for (PlatformRenderContext* record : contextState.contexts) {
         if (record == context) {
             return record;
         }
@@ -153,8 +166,8 @@ static void ReleaseCurrent(void) {
     if (SDL_GL_GetCurrentContext() != nullptr && !layer::DisplayLost()) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
     }
-    currentContext = nullptr;
-    currentDc = nullptr;
+    contextState.current = nullptr;
+    contextState.currentDc = nullptr;
 }
 
 // Whether the display can give OpenGL windows at all: SDL finds and loads the
@@ -162,15 +175,15 @@ static void ReleaseCurrent(void) {
 // success keeps the driver loaded for the rest of the run, so the windows
 // made with it do not load it again.
 static bool DisplayOffersOpenGl(void) {
-    static bool driverLoaded = false;
-    if (!driverLoaded && layer::EnsureVideo()) {
-        driverLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!contextState.driverLoaded && layer::EnsureVideo()) {
+        contextState.driverLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
     }
-    return driverLoaded;
+    return contextState.driverLoaded;
 }
 
 void layer::ForgetWindowContexts(HWND window) {
-    if (currentDc != nullptr && layer::FindWindowOfDc(currentDc) == window) {
+    if (contextState.currentDc != nullptr &&
+        layer::FindWindowOfDc(contextState.currentDc) == window) {
         ReleaseCurrent();
     }
 }
@@ -180,10 +193,7 @@ void layer::ForgetWindowContexts(HWND window) {
 // ask for an RGBA OpenGL format that draws to a window, or a display that
 // offers no OpenGL at all (then there is no format to choose from).
 int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
-    if (layer::ShouldFail("ChoosePixelFormat")) {
-        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
-        return 0;
-    }
+    LAYER_FAIL_IF_ASKED(0, ERROR_INVALID_PIXEL_FORMAT);
     if (layer::FindWindowOfDc(deviceContext) == nullptr) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return 0;
@@ -218,10 +228,7 @@ int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* req
 // last offered format; 0 for an invalid DC or an unknown format.
 int WINAPI DescribePixelFormat(HDC deviceContext, int format, UINT bytes,
                                PIXELFORMATDESCRIPTOR* description) {
-    if (layer::ShouldFail("DescribePixelFormat")) {
-        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
-        return 0;
-    }
+    LAYER_FAIL_IF_ASKED(0, ERROR_INVALID_PIXEL_FORMAT);
     if (layer::FindWindowOfDc(deviceContext) == nullptr) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return 0;
@@ -246,10 +253,7 @@ int WINAPI DescribePixelFormat(HDC deviceContext, int format, UINT bytes,
 // cannot make.
 BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* request) {
     (void)request;
-    if (layer::ShouldFail("SetPixelFormat")) {
-        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
-        return FALSE;
-    }
+    LAYER_FAIL_IF_ASKED(FALSE, ERROR_INVALID_PIXEL_FORMAT);
     HWND window = layer::FindWindowOfDc(deviceContext);
     PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
@@ -273,65 +277,10 @@ BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCR
     return TRUE;
 }
 
-// Writes the moment the run's first swap has returned, in nanoseconds of
-// CLOCK_MONOTONIC, to the file WIN32_LAYER_REPORT_FIRST_SWAP names (start-up
-// benchmarks read it); nothing when the variable is unset.
-static void ReportFirstSwap(void) {
-    static bool reported = false;
-    if (reported) {
-        return;
-    }
-    reported = true;
-    const char* path = std::getenv("WIN32_LAYER_REPORT_FIRST_SWAP");
-    if (path == nullptr || *path == '\0') {
-        return;
-    }
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::FILE* report = std::fopen(path, "w");
-    if (report != nullptr) {
-        std::fprintf(report, "%lld\n",
-                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        std::fclose(report);
-    }
-}
-
-// With WIN32_LAYER_REPORT set, the run's figures on standard error: the
-// frames swapped so far, at most once a second while frames are drawn, and
-// at exit what the program left alive (nothing, after its teardown).
-static void ReportAtExit(void) {
-    std::fprintf(stderr,
-                 "win32 layer: %lld frames swapped; at exit %zu windows and %zu rendering "
-                 "contexts left\n",
-                 static_cast<long long>(swapsSinceStart), layer::windows.size(),
-                 renderContexts.size());
-    std::fflush(stderr);
-}
-
-static void ReportProgress(void) {
-    if (reporting < 0) {
-        const char* value = std::getenv("WIN32_LAYER_REPORT");
-        reporting = value != nullptr && *value != '\0' ? 1 : 0;
-        if (reporting == 1) {
-            std::atexit(ReportAtExit);
-        }
-    }
-    const DWORD now = layer::TickCount();
-    if (reporting == 1 && now - lastReportTick >= 1000) {
-        lastReportTick = now;
-        std::fprintf(stderr, "win32 layer: %lld frames swapped\n",
-                     static_cast<long long>(swapsSinceStart));
-        std::fflush(stderr);
-    }
-}
-
 // Public: shows the back buffer of the DC's window. FALSE for an invalid DC,
 // one without a pixel format, or one whose context is not current.
 BOOL WINAPI SwapBuffers(HDC deviceContext) {
-    if (layer::ShouldFail("SwapBuffers")) {
-        layer::SetError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    LAYER_FAIL_IF_ASKED(FALSE, ERROR_INVALID_HANDLE);
     PlatformWindow* record = layer::FindWindowRecord(layer::FindWindowOfDc(deviceContext));
     if (record == nullptr || record->pixelFormat == 0 || !record->sdlHasGl) {
         layer::SetError(record == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
@@ -341,17 +290,15 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (record->nativeLost || layer::DisplayLost()) {  // nothing left to show it on
+    if (layer::NativeWindowLost(record)) {  // nothing left to show it on
         layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     SDL_GL_SwapWindow(record->sdlWindow);
-    ReportFirstSwap();
-    ++swapsSinceStart;
-    ReportProgress();
-    ++swapCount;
-    if (swapHook != nullptr) {
-        swapHook(swapCount);
+    layer::NoteFrameSwapped();
+    ++contextState.swapCount;
+    if (contextState.swapHook != nullptr) {
+        contextState.swapHook(contextState.swapCount);
     }
     return TRUE;
 }
@@ -360,10 +307,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
 // pixel format, and leaves whatever was current current. NULL for a DC
 // without a pixel format or when the context lacks what the format promises.
 HGLRC WINAPI wglCreateContext(HDC deviceContext) {
-    if (layer::ShouldFail("wglCreateContext")) {
-        layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
-        return nullptr;
-    }
+    LAYER_FAIL_IF_ASKED(nullptr, ERROR_INVALID_PIXEL_FORMAT);
     HWND window = layer::FindWindowOfDc(deviceContext);
     PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr) {
@@ -374,17 +318,17 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
         layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
     }
-    if (record->nativeLost || layer::DisplayLost()) {
+    if (layer::NativeWindowLost(record)) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     UseFormatAttributes(record->pixelFormat);  // SDL picks the context's config from them
-    const unsigned long errorMark = layer::XErrorMark();
+    const unsigned long errorMark = layer::x11::ErrorMark();
     SDL_GLContext glContext = SDL_GL_CreateContext(record->sdlWindow);
     // The swap interval stays the driver's default, as on Windows.
-    bool usable = glContext != nullptr && !layer::XErrorsSince(errorMark) &&
+    bool usable = glContext != nullptr && !layer::x11::ErrorsSince(errorMark) &&
                   CurrentContextHasFormat(record->pixelFormat);
     if (glContext != nullptr && !usable) {
         SDL_GL_DeleteContext(glContext);
@@ -399,29 +343,29 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
         return nullptr;
     }
     PlatformRenderContext* context = new PlatformRenderContext{glContext, record->pixelFormat};
-    renderContexts.push_back(context);
+    contextState.contexts.push_back(context);
+    layer::NoteRenderContexts(contextState.contexts.size());
     return context;
 }
 
 // Public: deletes a context, releasing it first when it is current. FALSE
 // for NULL or an unknown context.
 BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
-    if (layer::ShouldFail("wglDeleteContext")) {
-        layer::SetError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    LAYER_FAIL_IF_ASKED(FALSE, ERROR_INVALID_HANDLE);
     PlatformRenderContext* record = FindContext(renderContext);
     if (record == nullptr) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (currentContext == renderContext) {
+    if (contextState.current == renderContext) {
         ReleaseCurrent();
     }
     if (!layer::DisplayLost()) {
         SDL_GL_DeleteContext(record->glContext);
     }
-    renderContexts.erase(std::find(renderContexts.begin(), renderContexts.end(), record));
+    std::vector<PlatformRenderContext*>& contexts = contextState.contexts;
+    contexts.erase(std::find(contexts.begin(), contexts.end(), record));
+    layer::NoteRenderContexts(contexts.size());
     delete record;
     return TRUE;
 }
@@ -430,12 +374,9 @@ BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
 // NULL context, releases the current one (TRUE), failing only when nothing
 // is current and the DC is NULL too.
 BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
-    if (layer::ShouldFail("wglMakeCurrent")) {
-        layer::SetError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    LAYER_FAIL_IF_ASKED(FALSE, ERROR_INVALID_HANDLE);
     if (renderContext == nullptr) {
-        if (currentContext == nullptr && deviceContext == nullptr) {
+        if (contextState.current == nullptr && deviceContext == nullptr) {
             layer::SetError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
@@ -452,36 +393,32 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
         layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    const unsigned long errorMark = layer::XErrorMark();
-    if (record->nativeLost || layer::DisplayLost() ||
+    const unsigned long errorMark = layer::x11::ErrorMark();
+    if (layer::NativeWindowLost(record) ||
         SDL_GL_MakeCurrent(record->sdlWindow, context->glContext) != 0 ||
-        layer::XErrorsSince(errorMark)) {
+        layer::x11::ErrorsSince(errorMark)) {
         ReleaseCurrent();
         layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    currentContext = renderContext;
-    currentDc = deviceContext;
+    contextState.current = renderContext;
+    contextState.currentDc = deviceContext;
     return TRUE;
 }
 
 // Public: the context made current by wglMakeCurrent, or NULL.
 HGLRC WINAPI wglGetCurrentContext(void) {
-    if (layer::ShouldFail("wglGetCurrentContext")) {
-        return nullptr;
-    }
-    return currentContext;
+    LAYER_FAIL_IF_ASKED(nullptr, layer::keepLastError);
+    return contextState.current;
 }
 
 // Public: the DC the current context was made current with, or NULL.
 HDC WINAPI wglGetCurrentDC(void) {
-    if (layer::ShouldFail("wglGetCurrentDC")) {
-        return nullptr;
-    }
-    return currentDc;
+    LAYER_FAIL_IF_ASKED(nullptr, layer::keepLastError);
+    return contextState.currentDc;
 }
 
 void PlatformSetSwapHook(PlatformSwapHook hook) {
-    swapHook = hook;
-    swapCount = 0;
+    contextState.swapHook = hook;
+    contextState.swapCount = 0;
 }

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
 
-#include "platform/layer_internal.h"
 #include "platform/resource_table.h"
 #include "platform/test_seam.h"
+#include "platform/win32_faults.h"
 
 // What an HRSRC points to: the bytes of one resource.
 struct PlatformResourceInfo {
@@ -22,10 +24,14 @@ struct PlatformModule {
     int unused;
 };
 
-static PlatformModule executableModule = {0};            // the one module there is
-static const PlatformResource* servedTable = nullptr;    // a test's table, or NULL
-static int servedCount = 0;                              // entries in servedTable
-static std::deque<PlatformResourceInfo> foundResources;  // every HRSRC handed out
+static PlatformModule executableModule = {0};  // the one module there is; its address is the handle
+
+// The table served and the resources found in it.
+static struct {
+    const PlatformResource* servedTable = nullptr;  // a test's table, or NULL
+    int servedCount = 0;                            // entries in servedTable
+    std::deque<PlatformResourceInfo> found;         // every HRSRC handed out
+} resourceState;
 
 // A resource name or type in the form it is compared in: "#<n>" for numbers
 // (MAKEINTRESOURCE or "#<digits>"), otherwise the text in upper case.
@@ -59,18 +65,18 @@ static PlatformModule* FindModule(HMODULE module) {
 
 // The handle for a resource's bytes: the same handle for the same bytes.
 static HRSRC RecordFound(const PlatformResource& entry) {
-    for (PlatformResourceInfo& found : foundResources) {
+    for (PlatformResourceInfo& found : resourceState.found) {
         if (found.data == entry.data && found.size == entry.size) {
             return &found;
         }
     }
-    foundResources.push_back(PlatformResourceInfo{entry.data, entry.size});
-    return &foundResources.back();
+    resourceState.found.push_back(PlatformResourceInfo{entry.data, entry.size});
+    return &resourceState.found.back();
 }
 
 // Whether a handle is one FindResourceA handed out.
 static bool IsFoundResource(HRSRC resource) {
-    for (PlatformResourceInfo& found : foundResources) {
+    for (PlatformResourceInfo& found : resourceState.found) {
         if (&found == resource) {
             return true;
         }
@@ -80,10 +86,7 @@ static bool IsFoundResource(HRSRC resource) {
 
 // Public: the executable's handle for NULL; other module names are not found.
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-    if (layer::ShouldFail("GetModuleHandleA")) {
-        layer::SetError(LAYER_ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
+    LAYER_FAIL_IF_ASKED(nullptr, LAYER_ERROR_MOD_NOT_FOUND);
     if (moduleName != nullptr) {
         layer::SetError(LAYER_ERROR_MOD_NOT_FOUND);
         return nullptr;
@@ -94,10 +97,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
 // Public: the resource of this name and type, or NULL (with the error
 // saying whether the type or only the name is missing).
 HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
-    if (layer::ShouldFail("FindResourceA")) {
-        layer::SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
+    LAYER_FAIL_IF_ASKED(nullptr, ERROR_RESOURCE_NAME_NOT_FOUND);
     if (FindModule(module) == nullptr) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -106,8 +106,10 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
         layer::SetError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const PlatformResource* table = servedTable != nullptr ? servedTable : platformResourceTable;
-    int count = servedTable != nullptr ? servedCount : platformResourceCount;
+    const PlatformResource* table =
+        resourceState.servedTable != nullptr ? resourceState.servedTable : platformResourceTable;
+    int count =
+        resourceState.servedTable != nullptr ? resourceState.servedCount : platformResourceCount;
     std::string nameKey = ResourceKey(name);
     std::string typeKey = ResourceKey(type);
     bool typeSeen = false;
@@ -128,10 +130,7 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
 // Public: the address of a found resource's bytes; NULL for NULL or a
 // handle FindResourceA did not give.
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
-    if (layer::ShouldFail("LoadResource")) {
-        layer::SetError(ERROR_RESOURCE_DATA_NOT_FOUND);
-        return nullptr;
-    }
+    LAYER_FAIL_IF_ASKED(nullptr, ERROR_RESOURCE_DATA_NOT_FOUND);
     if (FindModule(module) == nullptr || resource == nullptr || !IsFoundResource(resource)) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -141,18 +140,13 @@ HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
 
 // Public: the bytes LoadResource gave (they stay where they are).
 LPVOID WINAPI LockResource(HGLOBAL resourceData) {
-    if (layer::ShouldFail("LockResource")) {
-        return nullptr;
-    }
+    LAYER_FAIL_IF_ASKED(nullptr, layer::keepLastError);
     return const_cast<void*>(resourceData);
 }
 
 // Public: the size of a found resource in bytes; 0 for an invalid handle.
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
-    if (layer::ShouldFail("SizeofResource")) {
-        layer::SetError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    LAYER_FAIL_IF_ASKED(0, ERROR_INVALID_HANDLE);
     if (FindModule(module) == nullptr || resource == nullptr || !IsFoundResource(resource)) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return 0;
@@ -161,6 +155,6 @@ DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
 }
 
 void PlatformSetResourceTable(const PlatformResource* table, int count) {
-    servedTable = table;
-    servedCount = table != nullptr ? count : 0;
+    resourceState.servedTable = table;
+    resourceState.servedCount = table != nullptr ? count : 0;
 }

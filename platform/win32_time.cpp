@@ -1,41 +1,44 @@
 // The clocks of the Win32 layer: GetTickCount (monotonic milliseconds that
 // wrap at 2^32) and GetLocalTime (the local wall clock), with the test hooks
 // that shift the tick count or fix the local time.
+#include "platform/win32_time.h"
+
 #include <time.h>
 
-#include "platform/layer_internal.h"
 #include "platform/test_seam.h"
+#include "platform/win32_faults.h"
 
-static DWORD tickOffset = 0;         // added to every tick count, ms (wraps)
-static bool localTimeFixed = false;  // GetLocalTime returns fixedLocalTime
-static SYSTEMTIME fixedLocalTime;    // the time a test fixed
+// What the test seam changed about the clocks.
+static struct {
+    DWORD tickOffset = 0;            // added to every tick count, ms (wraps)
+    bool localTimeFixed = false;     // GetLocalTime returns fixedLocalTime
+    SYSTEMTIME fixedLocalTime = {};  // the time a test fixed
+} clockState;
 
 DWORD layer::TickCount(void) {
     struct timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     unsigned long long ms = static_cast<unsigned long long>(now.tv_sec) * 1000ull +
                             static_cast<unsigned long long>(now.tv_nsec / 1000000);
-    return static_cast<DWORD>(ms) + tickOffset;
+    return static_cast<DWORD>(ms) + clockState.tickOffset;
 }
 
 // Public: milliseconds of the monotonic clock as an unsigned 32-bit count
 // that wraps (about every 49.7 days). A failed call returns 0.
 DWORD WINAPI GetTickCount(void) {
-    if (layer::ShouldFail("GetTickCount")) {
-        return 0;
-    }
+    LAYER_FAIL_IF_ASKED(0, layer::keepLastError);
     return layer::TickCount();
 }
 
 // Public: fills *localTime with the local date and time (local time zone,
 // milliseconds included), or with the time a test fixed. Can't fail.
 void WINAPI GetLocalTime(SYSTEMTIME* localTime) {
-    layer::ShouldFail("GetLocalTime");
+    layer::CountCall(__func__);
     if (localTime == nullptr) {
         return;
     }
-    if (localTimeFixed) {
-        *localTime = fixedLocalTime;
+    if (clockState.localTimeFixed) {
+        *localTime = clockState.fixedLocalTime;
         return;
     }
     // clock_gettime and localtime_r, so that TZ and faketime are honoured.
@@ -56,12 +59,12 @@ void WINAPI GetLocalTime(SYSTEMTIME* localTime) {
 }
 
 void PlatformSetLocalTime(const SYSTEMTIME* fixedTime) {
-    localTimeFixed = fixedTime != nullptr;
+    clockState.localTimeFixed = fixedTime != nullptr;
     if (fixedTime != nullptr) {
-        fixedLocalTime = *fixedTime;
+        clockState.fixedLocalTime = *fixedTime;
     }
 }
 
 void PlatformSetTickCountOffset(DWORD offset) {
-    tickOffset = offset;
+    clockState.tickOffset = offset;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/layer_internal.h"
+#include "platform/win32_input.h"
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 

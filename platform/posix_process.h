@@ -1,0 +1,44 @@
+// The POSIX backend of the Win32 layer: the termination signals and the
+// child processes that show message boxes. The surface calls down into it;
+// it calls nothing of the surface. A termination signal is recorded here
+// for the message queue to turn into close requests, and it ends at once
+// the child of a box being shown, so that the box's caller goes on.
+#ifndef WATCH_PLATFORM_POSIX_PROCESS_H
+#define WATCH_PLATFORM_POSIX_PROCESS_H
+
+#include <string>
+#include <vector>
+
+namespace layer {
+namespace posix {
+
+// The backend's one start-up, called once, by the layer's first public
+// call: SIGTERM, SIGINT and SIGHUP are caught from then on (recorded, and a
+// box's child ended).
+void CatchEndings(void);
+// Whether a termination signal came since the last ForgetTermination.
+bool TerminationRequested(void);
+void ForgetTermination(void);
+
+// Whether a termination signal has ended message boxes: from then on no box
+// is shown on screen, its text goes to standard error.
+bool BoxesEnded(void);
+// Brackets the showing of one box: every process forked in between is one
+// of its children, which never outlives the program and is ended by a
+// termination signal. BeginBox tells whether the children are watched so;
+// pass that to EndBox.
+bool BeginBox(void);
+void EndBox(bool watched);
+// The path of the executable file `name` in one of the folders of PATH, or
+// "" when there is none.
+std::string FindOnPath(const char* name);
+// Runs the program at `path` with these arguments (argument 0 included), not
+// through a shell, and waits for it to end. The child is killed should this
+// thread end first. Returns its exit status, or -1 when it could not be
+// started or did not exit by itself.
+int RunAndWait(const std::string& path, const std::vector<std::string>& arguments);
+
+}  // namespace posix
+}  // namespace layer
+
+#endif  // WATCH_PLATFORM_POSIX_PROCESS_H

@@ -1,0 +1,100 @@
+// The native window behind a window of the Win32 layer: an SDL window of the
+// client area's size at the client area's place, borderless, resizable and
+// fullscreen as the window's style says, watched by the X11 backend while it
+// lives. Because an X11 window's visual is fixed when the window is made, it
+// is made only once it is known whether it needs OpenGL.
+#include "platform/win32_native_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/win32_display.h"
+#include "platform/win32_video.h"
+#include "platform/win32_window_records.h"
+#include "platform/x11_display.h"
+
+// Destroys an SDL window the layer made. With the display lost, SDL would
+// wait forever for the server to confirm; the native window went with the
+// connection.
+static void DestroySdlWindow(SDL_Window* native) {
+    if (!layer::DisplayLost()) {
+        SDL_DestroyWindow(native);
+    }
+    layer::x11::ForgetWindow(native);
+}
+
+bool layer::CreateNativeWindow(HWND window, bool opengl) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
+    if (record == nullptr || !layer::EnsureVideo()) {
+        return false;
+    }
+    if (record->sdlWindow != nullptr && (record->sdlHasGl || !opengl)) {
+        return true;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (opengl) {
+        flags |= SDL_WINDOW_OPENGL;
+    }
+    int clientX = record->outerX;
+    int clientY = record->outerY;
+    if (layer::HasFrame(record->style)) {
+        clientX += layer::frameLeft;
+        clientY += layer::frameTop;
+    } else {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    if ((record->style & WS_THICKFRAME) != 0) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    int outerWidth = record->clientWidth;
+    int outerHeight = record->clientHeight;
+    if (layer::HasFrame(record->style)) {
+        outerWidth += layer::frameLeft + layer::frameRight;
+        outerHeight += layer::frameTop + layer::frameBottom;
+    }
+    bool fullscreen = layer::WantsFullscreen(record->style, record->outerX, record->outerY,
+                                             outerWidth, outerHeight);
+    if (fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    }
+    if (layer::DisplayLost()) {
+        return false;
+    }
+    const unsigned long errorMark = layer::x11::ErrorMark();
+    SDL_Window* native =
+        SDL_CreateWindow(record->title.c_str(), clientX, clientY, std::max(1, record->clientWidth),
+                         std::max(1, record->clientHeight), flags);
+    if (native == nullptr) {
+        return false;
+    }
+    layer::x11::SetClassName(native, record->windowClass->name.c_str());
+    if (layer::x11::ErrorsSince(errorMark)) {
+        SDL_DestroyWindow(native);
+        return false;
+    }
+    if (record->sdlWindow != nullptr) {  // a plain window shown before its pixel format
+        DestroySdlWindow(record->sdlWindow);
+        if (record->visible) {
+            SDL_ShowWindow(native);
+        }
+    }
+    record->sdlWindow = native;
+    record->sdlHasGl = opengl;
+    record->fullscreen = fullscreen;
+    layer::x11::WatchWindow(native, record->title.c_str());
+    return true;
+}
+
+void layer::DestroyNativeWindow(HWND window) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
+    if (record != nullptr && record->sdlWindow != nullptr) {
+        DestroySdlWindow(record->sdlWindow);
+        record->sdlWindow = nullptr;
+    }
+}
+
+bool layer::NativeWindowLost(HWND window) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
+    return layer::DisplayLost() || (record != nullptr && layer::x11::WindowLost(record->sdlWindow));
+}

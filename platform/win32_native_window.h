@@ -1,0 +1,22 @@
+// The native window behind a window of the Win32 layer: an SDL window, made
+// hidden once it is known whether it needs OpenGL.
+#ifndef WATCH_PLATFORM_WIN32_NATIVE_WINDOW_H
+#define WATCH_PLATFORM_WIN32_NATIVE_WINDOW_H
+
+#include "platform/win32.h"
+
+namespace layer {
+
+// Makes the native window (hidden) for a window that has none, with OpenGL
+// when asked; replaces a native window that lacks OpenGL. SDL's GL
+// attributes must already be set. False when SDL cannot make it.
+bool CreateNativeWindow(HWND window, bool opengl);
+// Destroys a window's native window, if it has one.
+void DestroyNativeWindow(HWND window);
+// Whether the native window is gone from under the layer: destroyed by
+// another program, or lost with the display.
+bool NativeWindowLost(HWND window);
+
+}  // namespace layer
+
+#endif  // WATCH_PLATFORM_WIN32_NATIVE_WINDOW_H

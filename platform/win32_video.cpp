@@ -1,0 +1,145 @@
+// The start of SDL's video in the Win32 layer: on the display the environment
+// names and no other, with SDL's own endings turned off, and its shut-down at
+// exit; and the display's loss, as the X11 backend or SDL's Wayland driver
+// reports it.
+#include "platform/win32_video.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/win32_window_records.h"
+#include "platform/x11_display.h"
+
+// Whether SDL's video runs, and what became of the display.
+static struct {
+    bool started = false;      // SDL video runs
+    bool unavailable = false;  // SDL video could not start
+    bool waylandLost = false;  // the Wayland connection broke
+} videoState;
+
+// Shuts SDL down at process exit, once the program has destroyed its windows.
+// A process that ends with a window still alive, and so usually its GL
+// context bound to it (as a test may), leaves both to the system: by then the
+// GL driver's own exit handlers have run, and closing the display would make
+// it tear the context down a second time and wait forever on its worker
+// threads.
+static void ShutDownSdl(void) {
+    if (!layer::Windows().empty() || layer::DisplayLost()) {
+        return;  // after a lost display, SDL would wait on it for ever
+    }
+    // The GL driver that ChoosePixelFormat loaded to see whether the display
+    // offers OpenGL is let go first: SDL frees its driver data only when the
+    // last load is undone, and SDL_Quit does not undo loads.
+    SDL_GL_UnloadLibrary();
+    SDL_Quit();
+}
+
+// Whether an environment variable is set to something.
+static bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+bool layer::DisplayNamed(void) {
+    return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+}
+
+// Starts SDL's video on the display the environment names: the X11 driver
+// for DISPLAY, then the Wayland driver for WAYLAND_DISPLAY, and no other.
+// Left to itself SDL would go on to its offscreen driver when the named
+// display cannot be reached, and windows would seem to be made where nobody
+// can see them. A driver the user chose with SDL_VIDEODRIVER is used as is.
+static bool StartVideoDriver(void) {
+    if (Named("SDL_VIDEODRIVER")) {
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    const struct {
+        const char* variable;
+        const char* driver;
+    } realDrivers[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+    for (const auto& real : realDrivers) {
+        if (Named(real.variable)) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, real.driver);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether the user has chosen a compose table for the X input method: in
+// XCOMPOSEFILE, or in the ~/.XCompose it reads when that is unset.
+static bool ComposeTableChosen(void) {
+    if (std::getenv("XCOMPOSEFILE") != nullptr) {
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    return home != nullptr && access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0;
+}
+
+bool layer::EnsureVideo(void) {
+    if (videoState.started) {
+        return true;
+    }
+    if (videoState.unavailable) {
+        return false;
+    }
+    // Without any display to talk to, don't let SDL probe for one (it could
+    // pick a console driver): there is simply no video.
+    if (!layer::DisplayNamed() && !Named("SDL_VIDEODRIVER")) {
+        videoState.unavailable = true;
+        return false;
+    }
+    // The program alone decides when it ends: no signal handlers, no quit
+    // when the last window closes; the mouse is captured only by SetCapture.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    layer::x11::CatchErrors();
+    // When video starts, the display's input method reads the locale's compose
+    // table (thousands of lines: about 10 ms in a UTF-8 locale). The program
+    // composes nothing: it takes keys as they are pressed and TranslateMessage
+    // makes its characters. So, unless the user has chosen a table, SDL starts
+    // with an empty one; the variable goes again at once, so that programs the
+    // layer starts (message boxes) see the environment as it was.
+    const bool emptyComposeTable = !ComposeTableChosen();
+    if (emptyComposeTable) {
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+    }
+    const bool started = StartVideoDriver();
+    if (emptyComposeTable) {
+        unsetenv("XCOMPOSEFILE");
+    }
+    if (!started) {
+        videoState.unavailable = true;
+        return false;
+    }
+    std::atexit(ShutDownSdl);
+    videoState.started = true;
+    SDL_StopTextInput();  // characters come from TranslateMessage, not from an IME
+    return true;
+}
+
+bool layer::VideoStarted(void) {
+    return videoState.started;
+}
+
+bool layer::DisplayLost(void) {
+    return layer::x11::DisplayLost() || videoState.waylandLost;
+}
+
+void layer::NoteQuitEvent(void) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "wayland") == 0 && !layer::DisplayLost()) {
+        videoState.waylandLost = true;
+        std::fprintf(stderr, "The connection to the Wayland display was lost; closing.\n");
+        std::fflush(stderr);
+    }
+}

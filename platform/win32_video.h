@@ -1,0 +1,23 @@
+// The start of SDL's video in the Win32 layer, on the display the
+// environment names, and what is known of that display afterwards.
+#ifndef WATCH_PLATFORM_WIN32_VIDEO_H
+#define WATCH_PLATFORM_WIN32_VIDEO_H
+
+namespace layer {
+
+// Whether the environment names an X11 or Wayland display to talk to.
+bool DisplayNamed(void);
+// Starts SDL's video subsystem once; false when there is no display.
+bool EnsureVideo(void);
+// Whether SDL's video runs.
+bool VideoStarted(void);
+// Whether the connection to the display broke (X11's or Wayland's): nothing
+// is asked of it any more.
+bool DisplayLost(void);
+// SDL's quit event, which it sends only when its Wayland connection breaks
+// (its signal handlers are off and it does not quit on the last window's close).
+void NoteQuitEvent(void);
+
+}  // namespace layer
+
+#endif  // WATCH_PLATFORM_WIN32_VIDEO_H

@@ -1,0 +1,122 @@
+// The records behind the Win32 layer's window handles: the live windows,
+// finding them, sending to their procedure, the keyboard focus, and the
+// client area as the native window reports it.
+#include "platform/win32_window_records.h"
+
+#include <algorithm>
+
+// The live windows and the focus.
+static struct {
+    std::vector<PlatformWindow*> windows;  // every live window, oldest first
+    HWND focus = nullptr;                  // window with the keyboard focus
+} recordsState;
+
+const std::vector<PlatformWindow*>& layer::Windows(void) {
+    return recordsState.windows;
+}
+
+void layer::AddWindowRecord(PlatformWindow* record) {
+    recordsState.windows.push_back(record);
+}
+
+void layer::RemoveWindowRecord(PlatformWindow* record) {
+    if (recordsState.focus == record) {
+        recordsState.focus = nullptr;
+    }
+    std::vector<PlatformWindow*>& windows = recordsState.windows;
+    windows.erase(std::find(windows.begin(), windows.end(), record));
+}
+
+bool layer::HasFrame(DWORD style) {
+    return (style & WS_CAPTION) != 0 || (style & WS_THICKFRAME) != 0;
+}
+
+PlatformWindow* layer::FindWindowRecord(HWND window) {
+    if (window == nullptr) {
+        return nullptr;
+    }
+    for (PlatformWindow* record : recordsState.windows) {
+        if (record == window) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+HWND layer::FindWindowBySdlId(Uint32 windowId) {
+    for (PlatformWindow* record : recordsState.windows) {
+        if (record->sdlWindow != nullptr && SDL_GetWindowID(record->sdlWindow) == windowId) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+HWND layer::FindWindowOfDc(HDC deviceContext) {
+    if (deviceContext == nullptr) {
+        return nullptr;
+    }
+    for (PlatformWindow* record : recordsState.windows) {
+        if (record->deviceContext == deviceContext) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+LRESULT layer::SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
+    if (record == nullptr) {
+        return 0;
+    }
+    return record->procedure(window, message, wParam, lParam);
+}
+
+void layer::NoteClientPosition(HWND window, int clientX, int clientY) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
+    if (record == nullptr) {
+        return;
+    }
+    bool framed = layer::HasFrame(record->style);
+    record->outerX = clientX - (framed ? layer::frameLeft : 0);
+    record->outerY = clientY - (framed ? layer::frameTop : 0);
+}
+
+void layer::NoteClientSize(HWND window, int clientWidth, int clientHeight, WPARAM kind) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
+    if (record == nullptr) {
+        return;
+    }
+    if (kind == SIZE_MINIMIZED) {
+        record->minimized = true;
+        layer::SendToWindow(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        return;
+    }
+    if (!record->minimized && clientWidth == record->clientWidth &&
+        clientHeight == record->clientHeight) {
+        return;  // nothing changed
+    }
+    record->minimized = false;
+    record->clientWidth = clientWidth;
+    record->clientHeight = clientHeight;
+    layer::SendToWindow(window, WM_SIZE, kind, MAKELPARAM(clientWidth, clientHeight));
+}
+
+HWND layer::MoveFocus(HWND window) {
+    HWND previous = recordsState.focus;
+    if (window == previous) {
+        return previous;
+    }
+    recordsState.focus = window;
+    if (previous != nullptr) {
+        layer::SendToWindow(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    }
+    if (window != nullptr && recordsState.focus == window) {
+        layer::SendToWindow(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    }
+    return previous;
+}
+
+HWND layer::CurrentFocus(void) {
+    return recordsState.focus;
+}

@@ -1,0 +1,97 @@
+// The records behind the Win32 layer's window handles: window classes,
+// windows and their device contexts; the list of live windows, finding a
+// window by handle, by device context or by its native window, sending a
+// message to its procedure, the keyboard focus, the client area as the
+// native window reports it, and the frame Windows draws around it.
+#ifndef WATCH_PLATFORM_WIN32_WINDOW_RECORDS_H
+#define WATCH_PLATFORM_WIN32_WINDOW_RECORDS_H
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace layer {
+
+// A registered window class.
+struct WindowClassRecord {
+    std::string name;    // as registered; compared without regard to case
+    ATOM atom;           // the value RegisterClassA returned
+    UINT style;          // CS_* flags
+    WNDPROC procedure;   // the class's window procedure
+    HINSTANCE instance;  // the module that registered it
+    HCURSOR cursor;      // the class cursor (may be NULL)
+    int windowCount;     // windows of this class that still exist
+};
+
+// The frame Windows draws around a window with a caption or a sizing border:
+// the outer size given to CreateWindowExA includes it, the client area (the
+// native SDL window) does not. Pixels on each side.
+const int frameLeft = 4;
+const int frameRight = 4;
+const int frameBottom = 4;
+const int frameTop = 23;  // caption and top border together
+
+}  // namespace layer
+
+// The records behind the handle types: win32.h names them in the global
+// namespace, as opaque structs, so they stay there.
+
+// A window: the record behind an HWND.
+struct PlatformWindow {
+    layer::WindowClassRecord* windowClass;  // its class (kept while the window lives)
+    WNDPROC procedure;                      // the window procedure
+    DWORD style;                            // WS_* flags, as Windows normalises them
+    DWORD exStyle;                          // WS_EX_* flags
+    std::string title;                      // the window name
+    int outerX, outerY;                     // top-left of the outer (framed) window, screen px
+    int clientWidth, clientHeight;          // client area size, px
+    SDL_Window* sdlWindow;                  // the native window; NULL until one is needed
+    bool sdlHasGl;                          // the native window was made for OpenGL
+    bool visible;                           // shown (and not hidden again)
+    bool shownBefore;                       // ShowWindow has shown it once
+    bool minimized;                         // the last WM_SIZE was SIZE_MINIMIZED
+    bool destroying;                        // DestroyWindow is running for it
+    bool fullscreen;                        // made as a fullscreen window of the display mode
+    PlatformDeviceContext* deviceContext;   // its own device context
+    int pixelFormat;                        // format number set by SetPixelFormat, 0 before
+};
+
+// A device context: every window owns exactly one.
+struct PlatformDeviceContext {
+    HWND window;  // the window it draws to
+};
+
+namespace layer {
+
+// Every live window, oldest first.
+const std::vector<PlatformWindow*>& Windows(void);
+// Adds a new window to the live ones; RemoveWindowRecord takes it out (and
+// the focus from it), leaving the record to its owner to free.
+void AddWindowRecord(PlatformWindow* record);
+void RemoveWindowRecord(PlatformWindow* record);
+// Whether a window style carries Windows' frame (caption or sizing border).
+bool HasFrame(DWORD style);
+// The live window record behind a handle, or NULL for an invalid handle.
+PlatformWindow* FindWindowRecord(HWND window);
+// The live window whose native window has this SDL window id, or NULL.
+HWND FindWindowBySdlId(Uint32 windowId);
+// The live window owning this device context, or NULL for an invalid DC.
+HWND FindWindowOfDc(HDC deviceContext);
+// Calls the window procedure directly (what SendMessageA does, uncounted).
+LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Records where the native window (the client area) now is, screen px.
+void NoteClientPosition(HWND window, int clientX, int clientY);
+// Records a new client size from the native window and sends WM_SIZE.
+void NoteClientSize(HWND window, int clientWidth, int clientHeight, WPARAM kind);
+// Moves the keyboard focus to `window` (or nowhere for NULL), sending
+// WM_KILLFOCUS and WM_SETFOCUS; returns the previous focus.
+HWND MoveFocus(HWND window);
+// The window that has the keyboard focus (NULL when none of ours).
+HWND CurrentFocus(void);
+
+}  // namespace layer
+
+#endif  // WATCH_PLATFORM_WIN32_WINDOW_RECORDS_H

@@ -1,0 +1,300 @@
+// The X11 backend of the Win32 layer: Xlib's error and I/O error handlers,
+// the watch over the native windows (DestroyNotify, errors naming them), and
+// the few requests the surface needs (WM_CLASS, whether a window can take
+// the focus, waiting for the server's answers). Xlib is linked directly: it
+// is the library SDL's X11 driver loaded, with the one connection SDL opened.
+//
+// X protocol errors are recorded (and shown on standard error) instead of
+// ending the process as Xlib's default handler does; the calls of the layer
+// that wait for the server's answer fail when one arrives. A lost connection
+// is recorded by the I/O error handler and exit handler instead of ending
+// the process; a window destroyed by another client, by its DestroyNotify or
+// by an error that names it as no window.
+#include "platform/x11_display.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef SDL_VIDEO_DRIVER_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// Errors Xlib reports on a window that no longer exists.
+static const unsigned char xBadWindow = 3;
+static const unsigned char xBadDrawable = 9;
+// More errors than this are only counted, not shown.
+static const int xErrorsToShow = 20;
+
+// A native window the backend watches: the X11 side of a window record.
+struct X11Window {
+    SDL_Window* native;  // SDL's window
+    unsigned long id;    // its X window id
+    std::string title;   // the window's title, for the line that tells of its loss
+    bool lost;           // another client destroyed it
+    bool lossTold;       // the surface has passed the loss on as a close request
+};
+
+// Everything the backend knows of the X connection.
+static struct {
+    bool errorsCaught = false;       // Xlib's error handlers are ours
+    Display* display = nullptr;      // SDL's X11 connection, once a watched window has one
+    int glxFirstError = -1;          // GLX's first error code on it, -1 without GLX
+    bool displayLost = false;        // the connection broke
+    unsigned long errorCount = 0;    // X protocol errors since the start
+    int errorsShown = 0;             // of them written to standard error
+    bool windowLostBefore = false;   // another client destroyed one of the windows
+    std::vector<X11Window> windows;  // the watched native windows, oldest first
+} x11State;
+
+// The watched window behind a native window, or NULL.
+static X11Window* FindWatched(SDL_Window* native) {
+    for (X11Window& watched : x11State.windows) {
+        if (native != nullptr && watched.native == native) {
+            return &watched;
+        }
+    }
+    return nullptr;
+}
+
+// The watched window of this X id, or NULL.
+static X11Window* FindWatchedId(unsigned long id) {
+    for (X11Window& watched : x11State.windows) {
+        if (id != 0 && watched.id == id) {
+            return &watched;
+        }
+    }
+    return nullptr;
+}
+
+// The X display and window behind a native window, or false when it is not
+// an X11 window.
+static bool NativeX11Window(SDL_Window* native, Display** display, Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (native == nullptr || !SDL_GetWindowWMInfo(native, &info) ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    *display = info.info.x11.display;
+    *window = info.info.x11.window;
+    return true;
+}
+
+// Marks a watched window that another X client destroyed: the surface asks
+// it to close and stops drawing to it.
+static void NoteWindowLost(X11Window* watched) {
+    if (watched->lost) {
+        return;
+    }
+    watched->lost = true;
+    x11State.windowLostBefore = true;
+    std::fprintf(stderr, "The window \"%s\" was destroyed by another program; closing.\n",
+                 watched->title.c_str());
+    std::fflush(stderr);
+}
+
+// Xlib's error handler: counts and shows the error; returning lets the
+// program go on (Xlib's default handler would end the process). An error
+// saying that one of the program's own windows is no window is how its
+// destruction by another client often shows first.
+static int RecordXError(Display* display, XErrorEvent* error) {
+    ++x11State.errorCount;
+    // GLX's own: GLXBadDrawable, GLXBadCurrentDrawable and GLXBadWindow.
+    const int glxError =
+        x11State.glxFirstError >= 0 ? error->error_code - x11State.glxFirstError : -1;
+    const bool noSuchWindow = error->error_code == xBadWindow ||
+                              error->error_code == xBadDrawable || glxError == 2 ||
+                              glxError == 11 || glxError == 12;
+    if (noSuchWindow) {
+        X11Window* watched = FindWatchedId(error->resourceid);
+        if (watched != nullptr) {
+            NoteWindowLost(watched);
+            return 0;
+        }
+        if (x11State.windowLostBefore) {
+            // The echo of a loss already told: SDL and GL go on asking
+            // after the window for a moment, under ids of their own too.
+            return 0;
+        }
+    }
+    if (x11State.errorsShown >= xErrorsToShow) {
+        return 0;
+    }
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof(text));
+    std::fprintf(stderr, "X error: %s (request %u.%u on 0x%lx)\n", text,
+                 static_cast<unsigned>(error->request_code),
+                 static_cast<unsigned>(error->minor_code), error->resourceid);
+    if (++x11State.errorsShown == xErrorsToShow) {
+        std::fprintf(stderr, "X error: further errors are not shown\n");
+    }
+    std::fflush(stderr);
+    return 0;
+}
+
+// Xlib's I/O error handler, called when the connection breaks.
+static int RecordDisplayLoss(Display* display) {
+    if (!x11State.displayLost) {
+        x11State.displayLost = true;
+        std::fprintf(stderr, "The connection to the X display %s was lost; closing.\n",
+                     DisplayString(display));
+        std::fflush(stderr);
+    }
+    return 0;
+}
+
+// Called by Xlib after the I/O error handler; Xlib's own would end the
+// process. Returning leaves the connection marked broken: further requests
+// on it do nothing.
+static void ContinueAfterDisplayLoss(Display*, void*) {}
+
+// Waits for the server to answer every request made so far, while the
+// connection lives.
+static void SyncWithServer(void) {
+    if (x11State.display != nullptr && !x11State.displayLost) {
+        XSync(x11State.display, False);
+    }
+}
+
+void layer::x11::CatchErrors(void) {
+    // Before SDL starts: SDL's own handler passes every error on to the one
+    // it found (which would otherwise be Xlib's, ending the process), puts
+    // that one back after each of its own error traps and when it shuts
+    // down, so this one stays for the whole run, the last requests that
+    // SDL_Quit sends included.
+    if (!x11State.errorsCaught) {
+        x11State.errorsCaught = true;
+        XSetErrorHandler(RecordXError);
+        XSetIOErrorHandler(RecordDisplayLoss);
+    }
+}
+
+void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
+    Display* display = nullptr;
+    Window id = 0;
+    if (!NativeX11Window(native, &display, &id)) {
+        return;
+    }
+    x11State.windows.push_back(
+        X11Window{native, static_cast<unsigned long>(id), title, false, false});
+    if (x11State.display == nullptr) {
+        x11State.display = display;
+        XSetIOErrorExitHandler(display, ContinueAfterDisplayLoss, nullptr);
+        int major = 0;
+        int firstEvent = 0;
+        int firstError = 0;
+        if (XQueryExtension(display, "GLX", &major, &firstEvent, &firstError)) {
+            x11State.glxFirstError = firstError;
+        }
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
+    }
+}
+
+void layer::x11::ForgetWindow(SDL_Window* native) {
+    std::vector<X11Window>& windows = x11State.windows;
+    windows.erase(
+        std::remove_if(windows.begin(), windows.end(),
+                       [native](const X11Window& watched) { return watched.native == native; }),
+        windows.end());
+}
+
+bool layer::x11::WindowLost(SDL_Window* native) {
+    const X11Window* watched = FindWatched(native);
+    return watched != nullptr && watched->lost;
+}
+
+bool layer::x11::LossUntold(SDL_Window* native) {
+    const X11Window* watched = FindWatched(native);
+    return watched != nullptr && watched->lost && !watched->lossTold;
+}
+
+void layer::x11::NoteLossTold(SDL_Window* native) {
+    X11Window* watched = FindWatched(native);
+    if (watched != nullptr) {
+        watched->lossTold = true;
+    }
+}
+
+unsigned long layer::x11::ErrorMark(void) {
+    SyncWithServer();  // errors of requests made before are not the coming call's
+    return x11State.errorCount;
+}
+
+bool layer::x11::ErrorsSince(unsigned long mark) {
+    SyncWithServer();
+    return x11State.errorCount != mark;
+}
+
+bool layer::x11::DisplayLost(void) {
+    return x11State.displayLost;
+}
+
+void layer::x11::NoteEvent(const SDL_SysWMmsg& message) {
+    if (message.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    const XEvent& event = message.msg.x11.event;
+    if (event.type == DestroyNotify) {
+        X11Window* watched = FindWatchedId(event.xdestroywindow.window);
+        if (watched != nullptr) {
+            NoteWindowLost(watched);
+        }
+    }
+}
+
+void layer::x11::SetClassName(SDL_Window* native, const char* className) {
+    Display* display = nullptr;
+    Window id = 0;
+    if (!NativeX11Window(native, &display, &id)) {
+        return;
+    }
+    std::vector<char> name(className, className + std::strlen(className) + 1);
+    XClassHint hint;
+    hint.res_name = name.data();
+    hint.res_class = name.data();
+    XSetClassHint(display, id, &hint);
+    XFlush(display);
+}
+
+bool layer::x11::CanTakeFocusNow(SDL_Window* native) {
+    Display* display = nullptr;
+    Window id = 0;
+    if (!NativeX11Window(native, &display, &id)) {
+        return true;
+    }
+    XWindowAttributes attributes = {};
+    return XGetWindowAttributes(display, id, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+#else  // an SDL without its X11 driver: there is never an X11 window
+
+void layer::x11::CatchErrors(void) {}
+void layer::x11::WatchWindow(SDL_Window*, const char*) {}
+void layer::x11::ForgetWindow(SDL_Window*) {}
+bool layer::x11::WindowLost(SDL_Window*) {
+    return false;
+}
+bool layer::x11::LossUntold(SDL_Window*) {
+    return false;
+}
+void layer::x11::NoteLossTold(SDL_Window*) {}
+unsigned long layer::x11::ErrorMark(void) {
+    return 0;
+}
+bool layer::x11::ErrorsSince(unsigned long) {
+    return false;
+}
+bool layer::x11::DisplayLost(void) {
+    return false;
+}
+void layer::x11::NoteEvent(const SDL_SysWMmsg&) {}
+void layer::x11::SetClassName(SDL_Window*, const char*) {}
+bool layer::x11::CanTakeFocusNow(SDL_Window*) {
+    return true;
+}
+
+#endif  // SDL_VIDEO_DRIVER_X11

@@ -1,0 +1,54 @@
+// The X11 backend of the Win32 layer: every Xlib call the layer makes, on
+// the connection SDL's X11 driver opened. The surface calls down into it;
+// it calls nothing of the surface. What it learns from the server (a window
+// destroyed by another client, a broken connection) it records for the
+// surface to ask about. With another video driver (Wayland), every query
+// answers as for a healthy display and every request does nothing.
+#ifndef WATCH_PLATFORM_X11_DISPLAY_H
+#define WATCH_PLATFORM_X11_DISPLAY_H
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace layer {
+namespace x11 {
+
+// Takes over Xlib's error handling, before SDL's video starts (once): X
+// protocol errors are recorded and shown instead of ending the process.
+void CatchErrors(void);
+// Starts watching a native window SDL has just made, under the window's
+// title (for the line that tells of its loss); the first one also keeps a
+// broken connection from ending the process. Nothing for a non-X11 window.
+void WatchWindow(SDL_Window* native, const char* title);
+// Stops watching a native window that is about to be destroyed.
+void ForgetWindow(SDL_Window* native);
+// Whether another X client destroyed this native window.
+bool WindowLost(SDL_Window* native);
+// Whether the window's loss has yet to be passed on as a close request;
+// NoteLossTold records that it has been.
+bool LossUntold(SDL_Window* native);
+void NoteLossTold(SDL_Window* native);
+// Waits for the answers to every request made so far and returns the number
+// of X protocol errors, to pass to ErrorsSince.
+unsigned long ErrorMark(void);
+// Waits for the X server to answer every request made so far and tells
+// whether any of them failed since the mark was taken.
+bool ErrorsSince(unsigned long mark);
+// Whether the connection to the X display broke: nothing is asked of it any more.
+bool DisplayLost(void);
+// An X event SDL passed on: a watched window destroyed from outside is lost.
+void NoteEvent(const SDL_SysWMmsg& message);
+// Sets WM_CLASS (res_name and res_class) of a native window to `className`,
+// before the window is first mapped.
+void SetClassName(SDL_Window* native, const char* className);
+// Whether X would give the keyboard focus to the native window now: X
+// refuses it (BadMatch) to a window that is not viewable, that is, not mapped
+// together with every window it sits in. Right after the window is shown, a
+// window manager may not yet have mapped the frame it put the window in.
+// Windows that are not X11 ones count as focusable: their compositor decides.
+bool CanTakeFocusNow(SDL_Window* native);
+
+}  // namespace x11
+}  // namespace layer
+
+#endif  // WATCH_PLATFORM_X11_DISPLAY_H
