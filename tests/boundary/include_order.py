@@ -6,6 +6,11 @@ The program's folders, from the top: app, scene, then geometry and assets
 then platform (win32.h). Program folders may include only platform/win32.h
 of the platform layer; the layer may include only its own headers.
 
+Inside the layer, calls run one way: a file includes the header of each file
+it calls, and no chain of such includes comes back to where it started. The
+Win32 surface (win32_*) reaches Xlib and the process calls only through the
+backends (x11_*, posix_*), and the backends include nothing of the surface.
+
     include_order.py <source dir>
 """
 import os
@@ -24,6 +29,50 @@ ALLOWED = {
 # The only headers of platform/ that program code may include.
 PROGRAM_PLATFORM_HEADERS = {"platform/win32.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.M)
+# System headers that only the backends of the layer may include.
+BACKEND_HEADERS = re.compile(r"^(X11/|signal\.h$|sys/wait\.h$|sys/prctl\.h$|sys/mman\.h$|pthread\.h$)")
+# Headers of the layer that belong to no file of its own.
+LAYER_SHARED_HEADERS = {"win32", "test_seam", "resource_table"}
+
+
+def LayerProblems(root):
+    """The layer's own rules: backends below the surface, and no cycle."""
+    folder = os.path.join(root, "platform")
+    sources = {}
+    for name in sorted(os.listdir(folder)):
+        if name.endswith((".h", ".cpp")):
+            with open(os.path.join(folder, name), encoding="utf-8") as source:
+                sources[name] = source.read()
+    problems = []
+    calls = {}  # file stem -> stems of the files whose headers it includes
+    for name, text in sources.items():
+        stem = name.rsplit(".", 1)[0]
+        surface = stem.startswith("win32_")
+        for header in SYSTEM_INCLUDE.findall(text):
+            if surface and BACKEND_HEADERS.match(header):
+                problems.append(f"platform/{name} includes <{header}>: only a backend may")
+        for header in INCLUDE.findall(text):
+            if not header.startswith("platform/"):
+                continue
+            other = header[len("platform/"):].rsplit(".", 1)[0]
+            if other == stem or other in LAYER_SHARED_HEADERS:
+                continue
+            if not surface and other.startswith("win32_"):
+                problems.append(f"platform/{name} includes {header}: a backend calls no surface")
+            calls.setdefault(stem, set()).add(other)
+    # A cycle: a file reached again by following the includes from itself.
+    for start in sorted(calls):
+        seen, todo = set(), [[start]]
+        while todo:
+            path = todo.pop()
+            for other in sorted(calls.get(path[-1], ())):
+                if other == start:
+                    problems.append("platform/ calls in a circle: " + " -> ".join(path + [other]))
+                elif other not in seen:
+                    seen.add(other)
+                    todo.append(path + [other])
+    return sorted(set(problems))
 
 
 def main():
@@ -44,6 +93,7 @@ def main():
                     problems.append(f"{path} includes {header}: {top}/ is not below {folder}/")
                 elif top == "platform" and header not in PROGRAM_PLATFORM_HEADERS:
                     problems.append(f"{path} includes {header}: only platform/win32.h is public")
+    problems += LayerProblems(root)
     for problem in problems:
         print(problem)
     print(f"{len(problems)} includes against the folder order")
