@@ -33,43 +33,14 @@ display_works() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
 
-# Starts Xvfb on a free display number and exports DISPLAY; the server is
-# stopped when the calling script exits. Xvfb writes its display number
-# (-displayfd) once it listens on every socket of that number, and ends
-# without writing when another server holds one of them. That another server
-# answers on the number proves nothing: clients connect through the abstract
-# socket first, which a server of another file system on this machine (a
-# chroot's, a container's) may hold with no lock file here. Under -displayfd
-# Xvfb writes no lock file either; its socket shows that the number is taken.
+# Starts a virtual display of this script's own (scripts/start_xvfb.sh says
+# how it picks its number) and exports DISPLAY; the server is stopped when the
+# calling script exits.
 start_virtual_display() {
-  local number=90 ready shown
-  ready=$(mktemp)
-  while [ $number -lt 140 ]; do
-    if [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; then
-      number=$((number + 1))
-      continue
-    fi
-    : >"$ready"
-    Xvfb ":${number}" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
-    VIRTUAL_DISPLAY_PID=$!
-    local tries=0
-    while [ ! -s "$ready" ] && kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null && [ $tries -lt 300 ]; do
-      tries=$((tries + 1))
-      sleep 0.1
-    done
-    shown=$(cat "$ready")
-    if [ "$shown" = "$number" ] && kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null; then
-      rm -f "$ready"
-      trap 'kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null' EXIT
-      export DISPLAY=":${number}"
-      echo "Started a virtual display on ${DISPLAY}"
-      return 0
-    fi
-    kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
-    wait "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
-    number=$((number + 1))
-  done
-  rm -f "$ready"
-  echo "error: could not start Xvfb" >&2
-  return 1
+  local started number
+  started=$("$(dirname "${BASH_SOURCE[0]}")/start_xvfb.sh" -screen 0 1280x1024x24) || return 1
+  read -r number VIRTUAL_DISPLAY_PID <<<"$started"
+  trap 'kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null' EXIT
+  export DISPLAY=":${number}"
+  echo "Started a virtual display on ${DISPLAY}"
 }
