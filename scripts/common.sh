@@ -1,5 +1,5 @@
-# Shared by run.sh and test.sh: install missing Debian packages and make sure
-# there is an X display to draw on.
+# Shared by run.sh and test.sh: install the missing Debian packages of
+# scripts/packages.txt and make sure there is an X display to draw on.
 
 # Installs those of the named Debian packages that are not installed yet,
 # through sudo when not running as root.
@@ -20,13 +20,29 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Packages the program needs to build.
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
-                libgl1-mesa-dri libx11-dev)
+# The packages of the named groups of scripts/packages.txt, one a line; fails
+# on a group the file does not have.
+packages_of() {
+  awk -v wanted=" $* " '
+    /^[[:space:]]*(#|$)/ { next }
+    /^\[/ { group = $1; gsub(/[][]/, "", group); seen[group] = 1; next }
+    index(wanted, " " group " ") { for (i = 1; i <= NF; i++) print $i }
+    END {
+      count = split(wanted, names, " ")
+      for (i = 1; i <= count; i++) {
+        if (!(names[i] in seen)) { print "error: no package group " names[i] > "/dev/stderr"; failed = 1 }
+      }
+      exit failed
+    }' "$(dirname "${BASH_SOURCE[0]}")/packages.txt"
+}
 
-# Packages the program needs at run time beyond the libraries of the build:
-# the X core fonts that SDL's message boxes draw their text with.
-RUN_PACKAGES=(xfonts-base)
+# Installs the missing packages of the named groups of scripts/packages.txt.
+install_package_groups() {
+  local packages
+  packages=$(packages_of "$@") || return 1
+  # shellcheck disable=SC2086 # one package name a word
+  install_missing_packages $packages
+}
 
 # True when $DISPLAY names an X server that answers.
 display_works() {
