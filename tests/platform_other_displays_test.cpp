@@ -69,19 +69,11 @@ public:
         pclose(started);
     }
     ~PrivateServer() {
-        if (pid_ <= 0) {
+        if (pid_ <= 0 || !Running(pid_)) {
             return;
         }
-        // The server is not a child of this process: wait, up to 10 s, until
-        // it is gone (or a zombie its new parent has yet to reap).
         kill(pid_, SIGTERM);
-        std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
-        for (int tries = 0; tries < 200; ++tries) {
-            std::string text = ReadText(stat);
-            size_t name = text.rfind(')');
-            if (text.empty() || (name != std::string::npos && text.compare(name, 3, ") Z") == 0)) {
-                return;
-            }
+        for (int tries = 0; tries < 200 && Running(pid_); ++tries) {
             usleep(50000);
         }
     }
@@ -91,6 +83,18 @@ public:
     }
 
 private:
+    // Whether `pid` is still an Xvfb that has not ended. The server is not a
+    // child of this process: once ended, it waits as a zombie for its new
+    // parent to reap it.
+    static bool Running(pid_t pid) {
+        std::string text = ReadText("/proc/" + std::to_string(pid) + "/stat");
+        size_t name = text.find('(');
+        size_t end = text.rfind(')');
+        return name != std::string::npos && end != std::string::npos && end > name &&
+               text.compare(name, end - name + 1, "(Xvfb)") == 0 &&
+               text.compare(end, 3, ") Z") != 0;
+    }
+
     pid_t pid_ = -1;
     std::string display_;
 };

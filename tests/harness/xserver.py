@@ -20,15 +20,17 @@ class Server:
         self.pid = pid
 
     def running(self):
+        """Whether the server is still there: its process id names an Xvfb
+        that is not a zombie (ended, and not yet reaped by its new parent)."""
         if self.pid is None:
             return False
         try:
             with open(f"/proc/{self.pid}/stat") as stat:
-                # The state follows the command name in parentheses; an ended
-                # server that nobody has reaped yet is a zombie.
-                return stat.read().rpartition(")")[2].split()[0] != "Z"
-        except (OSError, IndexError):
+                text = stat.read()
+        except OSError:
             return False
+        name, _, rest = text.partition("(")[2].rpartition(")")
+        return name == "Xvfb" and rest.split()[:1] != ["Z"]
 
 
 def start_xvfb(*options, screen="1024x768x24"):
