@@ -5,11 +5,11 @@ Starts an Xvfb of the run's own, runs the real program (the Linux binary, or
 the Windows .exe under Wine with --wine), drives it with real input through
 xdotool and judges real screenshots. The checks come in suites
 (tests/e2e/suites/), chosen with --suite (the basic, boxes and endings suites
-when none is named); each suite's own options are listed under its name by
---help, and a run refuses options of a suite it does not run, suites that
-must run alone in company, and suites that have nothing for the build it is
-given. Prints one line per check and a closing 'N passed, N failed' line;
-exits non-zero when a check fails.
+when none is named); --help lists each suite's own options under its name.
+A run refuses what it cannot do as asked: an option of a suite it does not
+hold, a suite that runs alone together with others, a suite with nothing for
+the build it is given. Prints one line per check and a closing 'N passed,
+N failed' line; exits non-zero when a check fails.
 
     e2e_test.py --program build/velquist --work /tmp/e2e --close-tool T
     e2e_test.py --program build/velquist --work /tmp/e2e --close-tool T --suite storm --seed 7
