@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-install_missing_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" x11-utils
+install_package_groups build run
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target velquist -j"$(nproc)"
 
@@ -13,7 +13,7 @@ if display_works; then
   exec ./build/velquist
 fi
 
-install_missing_packages xvfb xdotool imagemagick
+install_package_groups virtual-display
 start_virtual_display
 ./build/velquist &
 program=$!

@@ -5,13 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-install_missing_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" \
-  libfreetype-dev fonts-dejavu-core libpng-dev \
-  libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick x11-utils faketime \
-  mingw-w64 binutils-mingw-w64-x86-64 wine wine64 \
-  dpkg-dev file lintian desktop-file-utils appstream man-db groff-base icoutils \
-  openbox fluxbox x11-xkb-utils xkb-data weston libdecor-0-plugin-1-cairo \
-  clang-14 libclang-rt-14-dev
+install_package_groups build run virtual-display tests windows packages desktops fuzzing
 
 # The Windows build, from the same sources, to be run under Wine.
 cmake --preset windows

@@ -7,7 +7,7 @@ Not part of the test command (it takes as long as it says). Usage:
 
     bench/soak.py --program build/velquist [--minutes 30] [--seed 7]
 
-The input is the end-to-end storm (tests/e2e/e2e_test.py) in its gentle form:
+The input is the end-to-end storm (tests/harness/storm.py) in its gentle form:
 keys under every modifier, clicks, short wheel bursts, drags and moves, and
 resizes within the screen, with a pause between batches. The first two
 minutes are left out of the fit: caches and the driver's pools fill then.
@@ -15,10 +15,12 @@ minutes are left out of the fit: caches and the driver's pools fill then.
 import argparse
 import os
 import sys
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import e2e_test  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from harness.program import Context  # noqa: E402
+from harness.runner import Failure  # noqa: E402
+from harness.storm import frames_swapped, run_storm  # noqa: E402
+from harness.xserver import start_xvfb, stop_server  # noqa: E402
 
 
 def resident_kib(pid):
@@ -49,27 +51,25 @@ def main():
     parser.add_argument("--work", default="/tmp/velquist-soak")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    e2e_test.ARGS = argparse.Namespace(program=os.path.abspath(args.program), wine=False,
-                                       work=args.work)
-    server, display = e2e_test.start_xvfb()
-    e2e_test.ENV = dict(os.environ, DISPLAY=display)
+    server = start_xvfb()
+    context = Context(program=os.path.abspath(args.program), wine=False, work=args.work,
+                      env=dict(os.environ, DISPLAY=server.display))
     samples = []
 
     def sample(program, elapsed):
         kib = resident_kib(program.process.pid)
         samples.append((elapsed, kib))
         print(f"{elapsed / 60:6.1f} min  {kib / 1024:8.1f} MiB  "
-              f"{e2e_test.frames_swapped(program)} frames", flush=True)
+              f"{frames_swapped(program.output())} frames", flush=True)
 
     try:
-        e2e_test.run_storm(args.seed, args.minutes * 60, gentle=True, batch=10, pause=0.2,
-                           on_sample=sample, sample_every=10.0)
-    except e2e_test.Failure as failure:
+        run_storm(context, args.seed, args.minutes * 60, gentle=True, batch=10, pause=0.2,
+                  on_sample=sample, sample_every=10.0)
+    except Failure as failure:
         print(f"FAIL: {failure}")
         return 1
     finally:
-        server.terminate()
-        server.wait()
+        stop_server(server)
     settled = [s for s in samples if s[0] >= 120] or samples
     first, last = settled[0][1], settled[-1][1]
     print(f"resident memory after 2 min {first / 1024:.1f} MiB, at the end {last / 1024:.1f} MiB,"

@@ -1,5 +1,5 @@
-# Shared by run.sh and test.sh: install missing Debian packages and make sure
-# there is an X display to draw on.
+# Shared by run.sh and test.sh: install the missing Debian packages of
+# scripts/packages.txt and make sure there is an X display to draw on.
 
 # Installs those of the named Debian packages that are not installed yet,
 # through sudo when not running as root.
@@ -20,56 +20,43 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Packages the program needs to build.
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
-                libgl1-mesa-dri libx11-dev)
+# The packages of the named groups of scripts/packages.txt, one a line; fails
+# on a group the file does not have.
+packages_of() {
+  awk -v wanted=" $* " '
+    /^[[:space:]]*(#|$)/ { next }
+    /^\[/ { group = $1; gsub(/[][]/, "", group); seen[group] = 1; next }
+    index(wanted, " " group " ") { for (i = 1; i <= NF; i++) print $i }
+    END {
+      count = split(wanted, names, " ")
+      for (i = 1; i <= count; i++) {
+        if (!(names[i] in seen)) { print "error: no package group " names[i] > "/dev/stderr"; failed = 1 }
+      }
+      exit failed
+    }' "$(dirname "${BASH_SOURCE[0]}")/packages.txt"
+}
 
-# Packages the program needs at run time beyond the libraries of the build:
-# the X core fonts that SDL's message boxes draw their text with.
-RUN_PACKAGES=(xfonts-base)
+# Installs the missing packages of the named groups of scripts/packages.txt.
+install_package_groups() {
+  local packages
+  packages=$(packages_of "$@") || return 1
+  # shellcheck disable=SC2086 # one package name a word
+  install_missing_packages $packages
+}
 
 # True when $DISPLAY names an X server that answers.
 display_works() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
 
-# Starts Xvfb on a free display number and exports DISPLAY; the server is
-# stopped when the calling script exits. Xvfb writes its display number
-# (-displayfd) once it listens on every socket of that number, and ends
-# without writing when another server holds one of them. That another server
-# answers on the number proves nothing: clients connect through the abstract
-# socket first, which a server of another file system on this machine (a
-# chroot's, a container's) may hold with no lock file here. Under -displayfd
-# Xvfb writes no lock file either; its socket shows that the number is taken.
+# Starts a virtual display of this script's own (scripts/start_xvfb.sh says
+# how it picks its number) and exports DISPLAY; the server is stopped when the
+# calling script exits.
 start_virtual_display() {
-  local number=90 ready shown
-  ready=$(mktemp)
-  while [ $number -lt 140 ]; do
-    if [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; then
-      number=$((number + 1))
-      continue
-    fi
-    : >"$ready"
-    Xvfb ":${number}" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
-    VIRTUAL_DISPLAY_PID=$!
-    local tries=0
-    while [ ! -s "$ready" ] && kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null && [ $tries -lt 300 ]; do
-      tries=$((tries + 1))
-      sleep 0.1
-    done
-    shown=$(cat "$ready")
-    if [ "$shown" = "$number" ] && kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null; then
-      rm -f "$ready"
-      trap 'kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null' EXIT
-      export DISPLAY=":${number}"
-      echo "Started a virtual display on ${DISPLAY}"
-      return 0
-    fi
-    kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
-    wait "$VIRTUAL_DISPLAY_PID" 2>/dev/null || true
-    number=$((number + 1))
-  done
-  rm -f "$ready"
-  echo "error: could not start Xvfb" >&2
-  return 1
+  local started number
+  started=$("$(dirname "${BASH_SOURCE[0]}")/start_xvfb.sh" -screen 0 1280x1024x24) || return 1
+  read -r number VIRTUAL_DISPLAY_PID <<<"$started"
+  trap 'kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null' EXIT
+  export DISPLAY=":${number}"
+  echo "Started a virtual display on ${DISPLAY}"
 }

@@ -13,7 +13,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,51 +45,36 @@ static std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// An Xvfb of the test's own, on a display number the server picks itself
-// (-displayfd), so that tests running side by side never meet.
+// An Xvfb of the test's own, started by scripts/start_xvfb.sh, which lets the
+// server pick a display number no other server holds, so that tests running
+// side by side never meet.
 class PrivateServer {
 public:
     explicit PrivateServer(const std::vector<std::string>& options) {
-        int ready[2];
-        if (pipe(ready) != 0) {
+        std::string command = "'" SOURCE_DIR "/scripts/start_xvfb.sh' -screen 0 640x480x24";
+        for (const std::string& option : options) {
+            command += " '" + option + "'";  // the tests' options are plain words
+        }
+        // The script prints the display number and the server's process id.
+        FILE* started = popen(command.c_str(), "r");
+        if (started == nullptr) {
             return;
         }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            std::vector<std::string> arguments = {
-                "Xvfb",      "-displayfd", std::to_string(ready[1]), "-screen", "0", "640x480x24",
-                "-nolisten", "tcp"};
-            arguments.insert(arguments.end(), options.begin(), options.end());
-            std::vector<char*> argv;
-            for (std::string& argument : arguments) {
-                argv.push_back(&argument[0]);
-            }
-            argv.push_back(nullptr);
-            execvp("Xvfb", argv.data());
-            _exit(127);
+        int number = -1;
+        long pid = -1;
+        if (fscanf(started, "%d %ld", &number, &pid) == 2 && number >= 0 && pid > 0) {
+            display_ = ":" + std::to_string(number);
+            pid_ = static_cast<pid_t>(pid);
         }
-        close(ready[1]);
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        pollfd waiting = {ready[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&waiting, 1, 20000) == 1 && read(ready[0], &c, 1) == 1 &&
-               c != '\n') {
-            number += c;
-        }
-        close(ready[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
-        }
+        pclose(started);
     }
     ~PrivateServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+        if (pid_ <= 0 || !Running(pid_)) {
+            return;
+        }
+        kill(pid_, SIGTERM);
+        for (int tries = 0; tries < 200 && Running(pid_); ++tries) {
+            usleep(50000);
         }
     }
     // The display name, or "" when the server did not start.
@@ -99,6 +83,18 @@ public:
     }
 
 private:
+    // Whether `pid` is still an Xvfb that has not ended. The server is not a
+    // child of this process: once ended, it waits as a zombie for its new
+    // parent to reap it.
+    static bool Running(pid_t pid) {
+        std::string text = ReadText("/proc/" + std::to_string(pid) + "/stat");
+        size_t name = text.find('(');
+        size_t end = text.rfind(')');
+        return name != std::string::npos && end != std::string::npos && end > name &&
+               text.compare(name, end - name + 1, "(Xvfb)") == 0 &&
+               text.compare(end, 3, ") Z") != 0;
+    }
+
     pid_t pid_ = -1;
     std::string display_;
 };

@@ -15,16 +15,10 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.runner import check, run_checks  # noqa: E402
+
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def run_ok(*args):
@@ -58,15 +52,15 @@ def ico_images(ico, folder):
     return images
 
 
-def check_generator_redraws_the_committed_pngs():
+def check_generator_redraws_the_committed_pngs(context):
     for size in ICON_SIZES:
-        check(same_pixels(png_path(COMMITTED, size), png_path(DRAWN, size)),
+        check(same_pixels(png_path(context.committed, size), png_path(context.drawn, size)),
               f"assets/icons: the {size}-pixel PNG differs from the generator's output")
 
 
-def check_pngs_are_square_rgba_on_a_transparent_ground():
+def check_pngs_are_square_rgba_on_a_transparent_ground(context):
     for size in ICON_SIZES:
-        path = png_path(COMMITTED, size)
+        path = png_path(context.committed, size)
         facts = run_ok("identify", "-format", "%w %h %[channels] %[fx:p{0,0}.a] %[fx:p{w-1,h-1}.a]",
                        path).split()
         check(facts[:2] == [str(size), str(size)], f"{path} is {facts[0]} x {facts[1]}")
@@ -74,13 +68,13 @@ def check_pngs_are_square_rgba_on_a_transparent_ground():
         check(facts[3:] == ["0", "0"], f"{path} has no transparent corners")
 
 
-def check_ico_holds_the_same_images_as_the_pngs():
-    for label, folder in (("committed", COMMITTED), ("drawn", DRAWN)):
+def check_ico_holds_the_same_images_as_the_pngs(context):
+    for label, folder in (("committed", context.committed), ("drawn", context.drawn)):
         images = ico_images(os.path.join(folder, "velquist.ico"),
-                            os.path.join(ARGS.work, f"ico-{label}"))
+                            os.path.join(context.work, f"ico-{label}"))
         check(sorted(images) == list(ICON_SIZES), f"the {label} .ico holds sizes {sorted(images)}")
         for size in ICON_SIZES:
-            check(same_pixels(images[size], png_path(COMMITTED, size)),
+            check(same_pixels(images[size], png_path(context.committed, size)),
                   f"the {label} .ico's {size}-pixel image differs from the committed PNG")
 
 
@@ -92,28 +86,18 @@ CHECKS = [
 
 
 def main():
-    global ARGS, COMMITTED, DRAWN
     parser = argparse.ArgumentParser()
     parser.add_argument("--generator", required=True, help="the built tools/make_icons")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--work", required=True, help="a scratch folder")
-    ARGS = parser.parse_args()
-    shutil.rmtree(ARGS.work, ignore_errors=True)
-    DRAWN = os.path.join(ARGS.work, "drawn")
-    os.makedirs(DRAWN)
-    COMMITTED = os.path.join(ARGS.source, "assets/icons")
-    subprocess.run([ARGS.generator, os.path.join(ARGS.source, "assets"), DRAWN], check=True)
-    passed = failed = 0
-    for test in CHECKS:
-        try:
-            test()
-            passed += 1
-            print(f"PASS {test.__name__}", flush=True)
-        except Failure as failure:
-            failed += 1
-            print(f"FAIL {test.__name__}: {failure}", flush=True)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    context = parser.parse_args()
+    shutil.rmtree(context.work, ignore_errors=True)
+    context.drawn = os.path.join(context.work, "drawn")  # what the generator draws now
+    os.makedirs(context.drawn)
+    context.committed = os.path.join(context.source, "assets/icons")
+    subprocess.run([context.generator, os.path.join(context.source, "assets"), context.drawn],
+                   check=True)
+    return run_checks(CHECKS, context)
 
 
 if __name__ == "__main__":

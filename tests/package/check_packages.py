@@ -21,6 +21,9 @@ import sys
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness.runner import check, run_checks  # noqa: E402
+
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 # What the package must put in place, besides the icons.
 DEB_FILES = (
@@ -31,15 +34,6 @@ DEB_FILES = (
     "usr/share/doc/velquist/changelog.gz",
     "usr/share/doc/velquist/copyright",
 )
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def run(*args, env=None):
@@ -70,18 +64,18 @@ def same_pixels(first, second):
 
 # ---------------------------------------------------------------- Debian package
 
-def check_lintian_finds_no_error_or_warning():
-    status, out, err = run("lintian", "--fail-on", "error,warning", ARGS.deb)
+def check_lintian_finds_no_error_or_warning(context):
+    status, out, err = run("lintian", "--fail-on", "error,warning", context.deb)
     tags = [line for line in out.splitlines() if re.match(r"^[EW]: ", line)]
     check(status == 0 and not tags, f"lintian exited with {status}:\n{out}{err}")
 
 
-def check_control_fields():
+def check_control_fields(context):
     fields = {}
     for field in ("Package", "Version", "Section", "Priority", "Maintainer", "Depends",
                   "Description"):
-        fields[field] = run_ok("dpkg-deb", "--field", ARGS.deb, field).strip()
-    expected = {"Package": "velquist", "Version": ARGS.version, "Section": "games",
+        fields[field] = run_ok("dpkg-deb", "--field", context.deb, field).strip()
+    expected = {"Package": "velquist", "Version": context.version, "Section": "games",
                 "Priority": "optional"}
     for field, value in expected.items():
         check(fields[field] == value, f"{field} is {fields[field]!r}, not {value!r}")
@@ -98,22 +92,22 @@ def check_control_fields():
           f"long description is {body!r}")
 
 
-def check_scratch_root_holds_the_files():
+def check_scratch_root_holds_the_files(context):
     for path in DEB_FILES:
-        check(os.path.isfile(os.path.join(ROOT, path)), f"the package lacks {path}")
+        check(os.path.isfile(os.path.join(context.root, path)), f"the package lacks {path}")
     for size in ICON_SIZES:
-        path = os.path.join(ROOT, f"usr/share/icons/hicolor/{size}x{size}/apps/velquist.png")
+        path = os.path.join(context.root, f"usr/share/icons/hicolor/{size}x{size}/apps/velquist.png")
         check(os.path.isfile(path), f"the package lacks the {size}-pixel icon")
         check(png_size(path) == (size, size), f"{path} is {png_size(path)}")
-        committed = os.path.join(ARGS.source, f"assets/icons/hicolor/{size}x{size}/apps/velquist.png")
+        committed = os.path.join(context.source, f"assets/icons/hicolor/{size}x{size}/apps/velquist.png")
         check(same_pixels(path, committed), f"the {size}-pixel icon is not the committed one")
-    program = os.path.join(ROOT, "usr/games/velquist")
+    program = os.path.join(context.root, "usr/games/velquist")
     kind = run_ok("file", "--brief", program)
     check("ELF 64-bit" in kind and ", stripped" in kind, f"usr/games/velquist is: {kind.strip()}")
 
 
-def check_desktop_entry_and_metainfo_validate():
-    desktop = os.path.join(ROOT, "usr/share/applications/velquist.desktop")
+def check_desktop_entry_and_metainfo_validate(context):
+    desktop = os.path.join(context.root, "usr/share/applications/velquist.desktop")
     out = run_ok("desktop-file-validate", desktop)
     check(out.strip() == "", f"desktop-file-validate says: {out.strip()}")
     with open(desktop, encoding="utf-8") as file:
@@ -122,40 +116,40 @@ def check_desktop_entry_and_metainfo_validate():
         check(line in entry, f"the desktop entry lacks {line}")
     check(any(line.startswith("Keywords=") for line in entry), "the desktop entry has no Keywords")
     # The whole tree: the metadata and also its launchable desktop entry and icon.
-    status, out, err = run("appstreamcli", "validate-tree", "--no-net", "--pedantic", ROOT)
+    status, out, err = run("appstreamcli", "validate-tree", "--no-net", "--pedantic", context.root)
     check(status == 0 and "W:" not in out and "E:" not in out,
           f"appstreamcli validate-tree exited with {status}:\n{out}{err}")
     metainfo = ElementTree.parse(
-        os.path.join(ROOT, "usr/share/metainfo/com.orvella.velquist.metainfo.xml")).getroot()
+        os.path.join(context.root, "usr/share/metainfo/com.orvella.velquist.metainfo.xml")).getroot()
     check(metainfo.findtext("id") == "com.orvella.velquist", "the metainfo id is wrong")
     check(metainfo.find("project_license") is None, "the metainfo names a project licence")
     check(metainfo.findtext("launchable") == "velquist.desktop", "the launchable is wrong")
 
 
-def check_manual_page_renders_without_warnings():
-    page = os.path.join(ROOT, "usr/share/man/man6/velquist.6.gz")
+def check_manual_page_renders_without_warnings(context):
+    page = os.path.join(context.root, "usr/share/man/man6/velquist.6.gz")
     env = dict(os.environ, LC_ALL="C.UTF-8", MANROFFSEQ="", MANWIDTH="80")
     status, out, err = run("man", "--warnings", "-l", page, env=env)
     check(status == 0 and err == "", f"man exited with {status}, saying:\n{err}")
     for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "MOUSE", "KEYS", "OPTIONS", "FILES",
                     "EXIT STATUS"):
         check(re.search(rf"^{heading}$", out, re.M), f"the manual page has no {heading}")
-    check(f"velquist {ARGS.version}" in out, "the manual page does not show the version")
+    check(f"velquist {context.version}" in out, "the manual page does not show the version")
 
 
-def check_changelog_and_copyright():
-    changelog = os.path.join(ROOT, "usr/share/doc/velquist/changelog.gz")
+def check_changelog_and_copyright(context):
+    changelog = os.path.join(context.root, "usr/share/doc/velquist/changelog.gz")
     with open(changelog, "rb") as file:
         head = file.read(10)
     # gzip -9n: no file name flag, no time stamp, best compression.
     check(head[:3] == b"\x1f\x8b\x08" and head[3] & 0x08 == 0 and head[4:8] == b"\0\0\0\0"
           and head[8] == 2, f"changelog.gz was not made with gzip -9n: {head.hex()}")
-    plain = os.path.join(ARGS.work, "changelog")
+    plain = os.path.join(context.work, "changelog")
     with gzip.open(changelog) as packed, open(plain, "wb") as file:
         file.write(packed.read())
     version = run_ok("dpkg-parsechangelog", "-l", plain, "--show-field", "Version").strip()
-    check(version == ARGS.version, f"the Debian changelog's version is {version}")
-    with open(os.path.join(ROOT, "usr/share/doc/velquist/copyright"), encoding="utf-8") as file:
+    check(version == context.version, f"the Debian changelog's version is {version}")
+    with open(os.path.join(context.root, "usr/share/doc/velquist/copyright"), encoding="utf-8") as file:
         copyright_text = file.read()
     check(copyright_text.startswith(
         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
@@ -166,70 +160,70 @@ def check_changelog_and_copyright():
           "the copyright file does not say that no licence has been granted")
 
 
-def check_every_version_is_the_projects():
+def check_every_version_is_the_projects(context):
     """CHANGELOG.md, the AppStream release and the .exe all name the project's version."""
-    with open(os.path.join(ARGS.source, "CHANGELOG.md"), encoding="utf-8") as file:
+    with open(os.path.join(context.source, "CHANGELOG.md"), encoding="utf-8") as file:
         top = re.search(r"^## (\S+)", file.read(), re.M)
-    check(top and top.group(1) == ARGS.version, f"CHANGELOG.md's newest entry is {top and top.group(1)}")
+    check(top and top.group(1) == context.version, f"CHANGELOG.md's newest entry is {top and top.group(1)}")
     metainfo = ElementTree.parse(
-        os.path.join(ROOT, "usr/share/metainfo/com.orvella.velquist.metainfo.xml")).getroot()
+        os.path.join(context.root, "usr/share/metainfo/com.orvella.velquist.metainfo.xml")).getroot()
     release = metainfo.find("releases/release")
-    check(release is not None and release.get("version") == ARGS.version,
+    check(release is not None and release.get("version") == context.version,
           "the newest AppStream release is not the project's version")
 
 
 # ---------------------------------------------------------------- Windows zip
 
-def check_zip_holds_the_exe_and_readme():
-    folder = f"velquist-{ARGS.version}-win64/"
-    with zipfile.ZipFile(ARGS.zip) as archive:
+def check_zip_holds_the_exe_and_readme(context):
+    folder = f"velquist-{context.version}-win64/"
+    with zipfile.ZipFile(context.zip) as archive:
         names = sorted(archive.namelist())
         check(names == [folder + "README.txt", folder + "velquist.exe"], f"the zip holds {names}")
-        archive.extractall(ARGS.work)
-    with open(os.path.join(ARGS.work, folder, "README.txt"), "rb") as file:
+        archive.extractall(context.work)
+    with open(os.path.join(context.work, folder, "README.txt"), "rb") as file:
         readme = file.read().decode("ascii")
     check("\r\n" in readme, "README.txt does not have Windows line ends")
-    for words in ("Velquist by Orvella", ARGS.version, "OpenGL 1.1", "nothing else", "Escape",
+    for words in ("Velquist by Orvella", context.version, "OpenGL 1.1", "nothing else", "Escape",
                   "W ", "L ", "F ", "C "):
         check(words in readme, f"README.txt does not mention {words!r}")
 
 
-def exe_path():
-    return os.path.join(ARGS.work, f"velquist-{ARGS.version}-win64", "velquist.exe")
+def exe_path(context):
+    return os.path.join(context.work, f"velquist-{context.version}-win64", "velquist.exe")
 
 
-def check_exe_is_stripped():
-    headers = run_ok("x86_64-w64-mingw32-objdump", "--section-headers", exe_path())
+def check_exe_is_stripped(context):
+    headers = run_ok("x86_64-w64-mingw32-objdump", "--section-headers", exe_path(context))
     check(".debug" not in headers, "velquist.exe keeps debug sections")
-    symbols = run_ok("x86_64-w64-mingw32-objdump", "--syms", exe_path())
+    symbols = run_ok("x86_64-w64-mingw32-objdump", "--syms", exe_path(context))
     check("no symbols" in symbols, "velquist.exe keeps its symbol table")
 
 
-def resource(kind):
+def resource(context, kind):
     """The raw bytes of the first resource of a numeric type in the .exe."""
-    result = subprocess.run(["wrestool", "--extract", "--raw", f"--type={kind}", exe_path()],
+    result = subprocess.run(["wrestool", "--extract", "--raw", f"--type={kind}", exe_path(context)],
                             capture_output=True)
     check(result.returncode == 0 and result.stdout, f"velquist.exe has no resource of type {kind}")
     return result.stdout
 
 
-def check_exe_icon_is_the_committed_icon():
+def check_exe_icon_is_the_committed_icon(context):
     # wrestool gives the icon group back as an .ico file; icotool takes it apart.
-    ico = os.path.join(ARGS.work, "exe-icon.ico")
+    ico = os.path.join(context.work, "exe-icon.ico")
     with open(ico, "wb") as file:
-        file.write(subprocess.run(["wrestool", "--extract", "--type=14", exe_path()],
+        file.write(subprocess.run(["wrestool", "--extract", "--type=14", exe_path(context)],
                                   capture_output=True, check=True).stdout)
     listing = run_ok("icotool", "--list", ico)
     sizes = [int(size) for size in re.findall(r"--width=(\d+)", listing)]
     depths = set(re.findall(r"--bit-depth=(\d+)", listing))
     check(sorted(sizes) == list(ICON_SIZES) and depths == {"32"}, f"the icon holds:\n{listing}")
-    images = os.path.join(ARGS.work, "exe-icon")
+    images = os.path.join(context.work, "exe-icon")
     shutil.rmtree(images, ignore_errors=True)
     os.makedirs(images)
     run_ok("icotool", "--extract", "--output", images, ico)
     for size in ICON_SIZES:
         extracted = [name for name in os.listdir(images) if name.endswith(f"_{size}x{size}x32.png")]
-        committed = os.path.join(ARGS.source, f"assets/icons/hicolor/{size}x{size}/apps/velquist.png")
+        committed = os.path.join(context.source, f"assets/icons/hicolor/{size}x{size}/apps/velquist.png")
         check(len(extracted) == 1 and same_pixels(os.path.join(images, extracted[0]), committed),
               f"the .exe's {size}-pixel icon is not the committed one")
 
@@ -267,20 +261,20 @@ def version_strings(data):
     return numbers, product, strings
 
 
-def check_exe_version_information():
-    numbers, product, strings = version_strings(resource(16))
-    expected = tuple(int(part) for part in ARGS.version.split(".")) + (0,)
+def check_exe_version_information(context):
+    numbers, product, strings = version_strings(resource(context, 16))
+    expected = tuple(int(part) for part in context.version.split(".")) + (0,)
     check(numbers == expected and product == expected,
           f"file version {numbers}, product version {product}, not {expected}")
-    for key, value in {"ProductName": "Velquist by Orvella", "FileVersion": ARGS.version,
-                       "ProductVersion": ARGS.version, "CompanyName": "Orvella",
+    for key, value in {"ProductName": "Velquist by Orvella", "FileVersion": context.version,
+                       "ProductVersion": context.version, "CompanyName": "Orvella",
                        "OriginalFilename": "velquist.exe"}.items():
         check(strings.get(key) == value, f"{key} is {strings.get(key)!r}, not {value!r}")
     check(strings.get("FileDescription"), "there is no FileDescription")
 
 
-def check_exe_manifest():
-    manifest = ElementTree.fromstring(resource(24))
+def check_exe_manifest(context):
+    manifest = ElementTree.fromstring(resource(context, 24))
     v1 = "{urn:schemas-microsoft-com:asm.v1}"
     compatibility = "{urn:schemas-microsoft-com:compatibility.v1}"
     supported = {element.get("Id").lower() for element in manifest.iter(compatibility + "supportedOS")}
@@ -319,36 +313,25 @@ ZIP_CHECKS = [
 
 
 def main():
-    global ARGS, ROOT
     parser = argparse.ArgumentParser()
     parser.add_argument("--version", required=True, help="the project's version")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--work", required=True, help="a scratch folder")
     parser.add_argument("--deb", help="the Debian package to check")
     parser.add_argument("--zip", help="the Windows zip to check")
-    ARGS = parser.parse_args()
-    shutil.rmtree(ARGS.work, ignore_errors=True)
-    os.makedirs(ARGS.work)
+    context = parser.parse_args()
+    shutil.rmtree(context.work, ignore_errors=True)
+    os.makedirs(context.work)
     checks = []
-    if ARGS.deb:
-        ROOT = os.path.join(ARGS.work, "root")
-        run_ok("dpkg", "-x", ARGS.deb, ROOT)
+    if context.deb:
+        context.root = os.path.join(context.work, "root")  # what dpkg -x puts in place
+        run_ok("dpkg", "-x", context.deb, context.root)
         checks += DEB_CHECKS
-    if ARGS.zip:
+    if context.zip:
         checks += ZIP_CHECKS
     if not checks:
         raise SystemExit("error: name a package with --deb or --zip")
-    passed = failed = 0
-    for test in checks:
-        try:
-            test()
-            passed += 1
-            print(f"PASS {test.__name__}", flush=True)
-        except Failure as failure:
-            failed += 1
-            print(f"FAIL {test.__name__}: {failure}", flush=True)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_checks(checks, context)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,201 @@
+"""The program under test and the run's context.
+
+The context says which program the run tests (the Linux binary, or the
+Windows .exe under Wine), where its scratch files go and the environment of
+everything it starts. A Program is one start of it: wait for its window,
+press keys, click and drag in client coordinates, wait for its exit code,
+stop it."""
+import dataclasses
+import glob
+import os
+import signal
+import subprocess
+import time
+
+from harness.desktop import Desktop
+from harness.runner import Failure, check
+from harness.xserver import window_box, x_client
+
+TITLE = "Velquist by Orvella"
+SETTLE = 1.0  # seconds for input to reach the program and show in a frame, on a loaded machine
+# The layer's report (WIN32_LAYER_REPORT): frames swapped now and then, and
+# at exit what was left alive.
+REPORT = {"WIN32_LAYER_REPORT": "1"}
+TORN_DOWN = "at exit 0 windows and 0 rendering contexts left"
+
+
+@dataclasses.dataclass
+class Context:
+    """What every check of a run is given."""
+    program: str                # the program under test
+    wine: bool                  # the program is the Windows build, run under Wine
+    work: str                   # the run's scratch folder: logs, screenshots, the Wine prefix
+    env: dict                   # the environment of every X client and program of the run
+    close_tool: str = ""        # a program that sends WM_DELETE_WINDOW to a window id
+    options: object = None      # the command's options, each suite's own among them
+    desktop: Desktop = dataclasses.field(default_factory=Desktop)
+
+
+def wine_environment(work):
+    """Wine's settings for every program of a run that starts Wine: a
+    throw-away prefix in the work folder, no debug output, no .NET or HTML
+    engine to install."""
+    return {"WINEPREFIX": os.path.join(work, "wineprefix"), "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+
+def program_command(context):
+    return ["wine", context.program] if context.wine else [context.program]
+
+
+def faketime_library():
+    """The path of libfaketime (Debian's faketime package)."""
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+    if not found:
+        raise SystemExit("error: libfaketime.so.1 not found (Debian package faketime)")
+    return found[0]
+
+
+class Program:
+    def __init__(self, context, extra_env=None, preload_time=None):
+        self.context = context
+        env = dict(context.env)
+        for name, value in (extra_env or {}).items():  # None removes the variable
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        if preload_time:  # the local clock starts at that time and runs on
+            # libfaketime preloaded directly, without the faketime wrapper. It
+            # keeps a semaphore and shared memory in /dev/shm, removed at exit:
+            # stop() ends such a program with SIGTERM (a close request), as a
+            # killed one would leave them for a later run of the same process
+            # id to collide with.
+            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), faketime_library()]))
+            env["FAKETIME"] = "@" + preload_time
+            env["DONT_FAKE_MONOTONIC"] = "1"
+        # A session of its own, so that stop() also reaches the program when a
+        # wrapper (wine) started it as a child.
+        # Output goes to a file: a pipe nobody reads could fill and stall it.
+        self.log_path = os.path.join(context.work, "program.log")
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen(program_command(context), env=env, stdout=self.log,
+                                        stderr=self.log, start_new_session=True)
+        self.window = None
+        self.ends_on_request = bool(preload_time)
+
+    def output(self):
+        """What the program has written to standard output and error so far."""
+        with open(self.log_path) as log:
+            return log.read()
+
+    def wait_window(self, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise Failure(f"program ended early with {self.process.returncode}: "
+                              f"{self.output().strip()}")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+                                   env=self.context.env, capture_output=True, text=True)
+            if found.returncode == 0 and found.stdout.split():
+                # stop() waits for the previous program's windows to go, so
+                # the one found here is this program's. Let the first frames
+                # reach the screen, and make sure the window is still there.
+                window = found.stdout.split()[0]
+                time.sleep(1.0)
+                if subprocess.run(["xwininfo", "-id", window], env=self.context.env,
+                                  capture_output=True).returncode == 0:
+                    self.window = window
+                    return self.window
+            time.sleep(0.2)
+        raise Failure("the window did not appear")
+
+    def geometry(self):
+        """Absolute position and size of the drawable client area."""
+        return window_box(self.context, self.window)
+
+    def client_box(self, inset=0):
+        left, top, width, height = self.geometry()
+        return (left + inset, top + inset, left + width - inset, top + height - inset)
+
+    def xdotool(self, *args):
+        return x_client(self.context, "xdotool", *args)
+
+    def focus(self):
+        # A window manager is asked to activate the window, as a user's click
+        # would; on the bare server the focus is set directly.
+        self.xdotool("windowactivate" if self.context.desktop.window_manager else "windowfocus",
+                     "--sync", self.window)
+
+    def key(self, name):
+        self.focus()
+        self.xdotool("key", "--delay", "60", name)
+        time.sleep(SETTLE)
+
+    def click(self, cx, cy, button=1):
+        """Presses and releases a button at client coordinates."""
+        self.xdotool("mousemove", "--window", self.window, str(cx), str(cy))
+        self.xdotool("click", str(button))
+        time.sleep(SETTLE)
+
+    def drag(self, start, end, button=1, steps=10):
+        self.xdotool("mousemove", "--window", self.window, str(start[0]), str(start[1]))
+        self.xdotool("mousedown", str(button))
+        for step in range(1, steps + 1):
+            px = start[0] + (end[0] - start[0]) * step // steps
+            py = start[1] + (end[1] - start[1]) * step // steps
+            self.xdotool("mousemove", "--window", self.window, str(px), str(py))
+            time.sleep(0.03)
+        self.xdotool("mouseup", str(button))
+        time.sleep(SETTLE)
+
+    def wait_exit(self, timeout=60):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+
+    def stop(self, wait_for_windows=True):
+        if self.ends_on_request and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+                self.process.wait(timeout=10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                pass
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        self.log.close()
+        if not wait_for_windows:
+            return
+        # The X server removes a killed client's windows a moment later; make
+        # sure they are gone before the next program's window is looked for.
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+                                   env=self.context.env, capture_output=True, text=True)
+            if not found.stdout.split():
+                break
+            time.sleep(0.1)
+
+
+def start_still_program(context):
+    """The program with its window found, focused and the sway ended."""
+    program = Program(context)
+    program.wait_window()
+    left, top, width, height = program.geometry()
+    program.click(width - 10, height - 10)  # a press and release ends the sway
+    program.focus()
+    time.sleep(0.5)
+    return program
+
+
+def check_torn_down(program, code, what):
+    """Fails unless the program ended with 0 after its teardown (the layer's
+    report says nothing was left alive); returns its output."""
+    log = program.output()
+    check(code == 0, f"{what}: exit code {code}: {log.strip()[-500:]}")
+    check(TORN_DOWN in log, f"{what}: no teardown: {log.strip()[-500:]}")
+    return log

@@ -1,0 +1,106 @@
+"""The X side of a run: a virtual display of the run's own, the X clients that
+look at it (xdotool, xwininfo, xprop) and what they tell about windows."""
+import os
+import signal
+import subprocess
+import time
+
+from harness.runner import Failure
+
+START_XVFB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                          "start_xvfb.sh")
+
+
+class Server:
+    """An Xvfb started by scripts/start_xvfb.sh: its display name and process id.
+    The server is not a child of this process; stop_server() ends it."""
+
+    def __init__(self, number, pid):
+        self.display = f":{number}"
+        self.pid = pid
+
+    def running(self):
+        """Whether the server is still there: its process id names an Xvfb
+        that is not a zombie (ended, and not yet reaped by its new parent)."""
+        if self.pid is None:
+            return False
+        try:
+            with open(f"/proc/{self.pid}/stat") as stat:
+                text = stat.read()
+        except OSError:
+            return False
+        name, _, rest = text.partition("(")[2].rpartition(")")
+        return name == "Xvfb" and rest.split()[:1] != ["Z"]
+
+
+def start_xvfb(*options, screen="1024x768x24"):
+    """Starts an Xvfb of this run's own with one screen of the given size and
+    the given further options; returns its Server."""
+    result = subprocess.run([START_XVFB, "-screen", "0", screen, *options], capture_output=True,
+                            text=True, timeout=60)
+    if result.returncode != 0:
+        raise SystemExit(f"error: could not start Xvfb: {result.stderr.strip()}")
+    number, pid = result.stdout.split()
+    return Server(number, int(pid))
+
+
+def stop_server(server, signal_number=signal.SIGTERM, timeout=10):
+    """Ends the server (SIGTERM lets Xvfb remove its socket; SIGKILL is what a
+    crash looks like to its clients) and waits until it is gone."""
+    if not server.running():
+        server.pid = None
+        return
+    os.kill(server.pid, signal_number)
+    deadline = time.time() + timeout
+    while server.running() and time.time() < deadline:
+        time.sleep(0.05)
+    if server.running():
+        os.kill(server.pid, signal.SIGKILL)
+        while server.running():
+            time.sleep(0.05)
+    server.pid = None  # never signal a process id the system may give out again
+
+
+def x_client(context, *args, timeout=20):
+    """Runs an X client on the run's display; returns its standard output."""
+    result = subprocess.run(list(args), env=context.env, capture_output=True, text=True,
+                            timeout=timeout)
+    if result.returncode != 0:
+        raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
+    return result.stdout
+
+
+def windows_named(context, name):
+    """Ids of the windows whose title is exactly name (message boxes among them)."""
+    tree = x_client(context, "xwininfo", "-root", "-tree")
+    return [line.split()[0] for line in tree.splitlines()
+            if line.strip().startswith("0x") and f' "{name}":' in line]
+
+
+def window_box(context, window):
+    """Absolute position and size (left, top, width, height) of a window."""
+    info = x_client(context, "xwininfo", "-id", window)
+    values = {}
+    for line in info.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            if line.startswith(key + ":"):
+                values[key] = int(line.split(":")[1])
+    return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+            values["Width"], values["Height"])
+
+
+def frame_of(context, window):
+    """The window manager's frame around a client window: its top-level ancestor."""
+    while True:
+        tree = x_client(context, "xwininfo", "-id", window, "-tree")
+        root = parent = None
+        for line in tree.splitlines():
+            line = line.strip()
+            if line.startswith("Root window id:"):
+                root = line.split()[3]
+            elif line.startswith("Parent window id:"):
+                parent = line.split()[3]
+        if parent is None or parent == root:
+            return window
+        window = parent
