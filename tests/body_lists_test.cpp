@@ -19,31 +19,19 @@
 
 typedef std::array<float, 16> Matrix;
 
-static Matrix Identity() {
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// The matrix that scales by `scale` and then moves the origin to (x, y, z),
+// column-major as GL gives it back.
+static Matrix Placement(float scale, float x, float y, float z) {
+    return {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, x, y, z, 1};
 }
 
-static Matrix Translation(float x, float y, float z) {
-    Matrix m = Identity();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
-
-static Matrix Scaling(float s) {
-    Matrix m = Identity();
-    m[0] = m[5] = m[10] = s;
-    return m;
-}
-
-// The placement of the case list and of the crystal list.
-static Matrix CasePlacement() {
-    return MultiplyMatrices(Translation(0, 2, -1.1f), Scaling(3.3f));
-}
-static Matrix CrystalPlacement() {
-    return MultiplyMatrices(Translation(0, -0.6f, 0.58f), Scaling(0.65f));
-}
+// Where the lists put what they draw: the case on its own and called twice
+// without a pop in between, the crystal on its own and on top of the case
+// (a crystal vertex q lands at (0, 0.02, 0.814) + 2.145 q).
+const Matrix casePlacement = Placement(3.3f, 0.0f, 2.0f, -1.1f);
+const Matrix caseTwicePlacement = Placement(10.89f, 0.0f, 8.6f, -4.73f);
+const Matrix crystalPlacement = Placement(0.65f, 0.0f, -0.6f, 0.58f);
+const Matrix crystalOnCasePlacement = Placement(2.145f, 0.0f, 0.02f, 0.814f);
 
 static ::testing::AssertionResult SameMatrix(const Matrix& actual, const Matrix& expected) {
     for (int i = 0; i < 16; ++i) {
@@ -187,10 +175,7 @@ TEST(BodyListsTest, CaseListLeavesItsPlacementTheReflectionAndWhite) {
         for (int i = 0; i < calls; ++i) {
             glCallList(caseList);
         }
-        Matrix expected = CasePlacement();
-        if (calls == 2) {
-            expected = MultiplyMatrices(expected, CasePlacement());
-        }
+        const Matrix& expected = calls == 1 ? casePlacement : caseTwicePlacement;
         EXPECT_TRUE(SameMatrix(ReadMatrix(GL_MODELVIEW_MATRIX), expected)) << calls << " call(s)";
         EXPECT_EQ(BoundTexture(), static_cast<GLint>(reflectionTexture));
         ExpectColour(CurrentColour(), 1, 1, 1, 1);
@@ -203,13 +188,9 @@ TEST(BodyListsTest, CrystalListLandsOnTheCaseAndRestoresItsSwitches) {
     ASSERT_TRUE(ListsReady());
     struct Case {
         bool afterCase;
-        std::array<float, 3> origin;  // where the crystal's origin lands
-        float scale;
+        const Matrix& placement;
     };
-    const Case cases[] = {
-        {true, {0.0f, 0.02f, 0.814f}, 2.145f},
-        {false, {0.0f, -0.6f, 0.58f}, 0.65f},
-    };
+    const Case cases[] = {{true, crystalOnCasePlacement}, {false, crystalPlacement}};
     for (const Case& c : cases) {
         ResetState();
         if (c.afterCase) {
@@ -217,16 +198,8 @@ TEST(BodyListsTest, CrystalListLandsOnTheCaseAndRestoresItsSwitches) {
         }
         glBindTexture(GL_TEXTURE_2D, dialTexture);  // the crystal binds none of its own
         glCallList(crystalList);
-        const Matrix m = ReadMatrix(GL_MODELVIEW_MATRIX);
-        const Matrix expected = c.afterCase ? MultiplyMatrices(CasePlacement(), CrystalPlacement())
-                                            : CrystalPlacement();
-        EXPECT_TRUE(SameMatrix(m, expected));
-        const std::array<float, 3> origin = Apply(m, 0, 0, 0);
-        const std::array<float, 3> corner = Apply(m, 1, 1, 1);
-        for (int axis = 0; axis < 3; ++axis) {
-            EXPECT_NEAR(origin[axis], c.origin[axis], 1e-5f) << "axis " << axis;
-            EXPECT_NEAR(corner[axis] - origin[axis], c.scale, 1e-5f) << "axis " << axis;
-        }
+        EXPECT_TRUE(SameMatrix(ReadMatrix(GL_MODELVIEW_MATRIX), c.placement))
+            << (c.afterCase ? "after the case" : "on its own");
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
         EXPECT_EQ(BoundTexture(), static_cast<GLint>(dialTexture));
@@ -254,7 +227,7 @@ TEST(BodyListsTest, CaseListDrawsTheCaseTableInOrder) {
     ResetState();
     const std::vector<DrawnTriangle> drawn = CaptureTriangles([] { glCallList(caseList); }, 14.0f);
     ASSERT_EQ(drawn.size(), static_cast<size_t>(caseFaceCount));
-    const Matrix place = CasePlacement();
+    const Matrix& place = casePlacement;
     for (int f = 0; f < caseFaceCount; ++f) {
         for (int k = 0; k < 3; ++k) {
             const MeshVertex& v = caseVertices[caseFaces[f].vertexIndex[k]];
@@ -309,39 +282,58 @@ TEST(BodyListsTest, WhatEachListDrawsFromTheFrontAndFromBehind) {
     }
 }
 
-// The dial list draws two discs of radius 6.8 on the z axis: the face at
-// z 0.3 facing +z and the back at z 0.4 facing -z; with culling, only the
-// face shows from the front and only the back from behind.
+// The dial list draws two discs of radius 6.8 on the z axis, 64 slices each:
+// the face at z 0.3 facing +z and the back at z 0.4 facing -z; with culling,
+// only the face shows from the front and only the back from behind.
 TEST(BodyListsTest, DialListDrawsTheFaceAndTheBackDisc) {
     ASSERT_TRUE(ListsReady());
+    struct Disc {
+        const char* name;
+        float z;       // the plane it lies in
+        float facing;  // +1: its normal is +z, -1: -z
+        size_t triangles;
+        float smallestRadius, largestRadius;  // over its corners, as drawn
+    };
+    Disc discs[] = {
+        {"dial face", 0.3f, +1.0f, 0, 1e9f, 0.0f},
+        {"back disc", 0.4f, -1.0f, 0, 1e9f, 0.0f},
+    };
+    ResetState();
+    const std::vector<DrawnTriangle> all = CaptureTriangles([] { glCallList(dialList); }, 8.0f);
+    for (const DrawnTriangle& t : all) {
+        Disc* on = nullptr;
+        for (Disc& disc : discs) {
+            bool inPlane = t.corner[2].nz * disc.facing > 0.99f;
+            for (const DrawnCorner& c : t.corner) {
+                inPlane = inPlane && fabsf(c.z - disc.z) < 1e-3f;
+            }
+            if (inPlane) {
+                on = &disc;
+            }
+        }
+        EXPECT_NE(on, nullptr) << "a triangle off both discs, at z " << t.corner[0].z;
+        EXPECT_GT(FacingCosine(t), 0.99f) << "a dial triangle turns away from its normal";
+        if (on == nullptr) {
+            continue;
+        }
+        ++on->triangles;
+        for (const DrawnCorner& c : t.corner) {
+            on->smallestRadius = fminf(on->smallestRadius, hypotf(c.x, c.y));
+            on->largestRadius = fmaxf(on->largestRadius, hypotf(c.x, c.y));
+        }
+    }
+    for (const Disc& disc : discs) {
+        SCOPED_TRACE(disc.name);
+        EXPECT_EQ(disc.triangles, 64u) << "one triangle a slice";
+        EXPECT_NEAR(disc.smallestRadius, 0.0f, 1e-3f) << "centred on the z axis";
+        EXPECT_NEAR(disc.largestRadius, 6.8f, 1e-3f);
+    }
+
     struct Side {
         bool fromBehind;
         size_t faceTriangles, backTriangles;
     };
-    ResetState();
-    const std::vector<DrawnTriangle> all = CaptureTriangles([] { glCallList(dialList); }, 8.0f);
-    size_t face = 0, back = 0;
-    float largestRadius = 0.0f;
-    for (const DrawnTriangle& t : all) {
-        for (const DrawnCorner& c : t.corner) {
-            largestRadius = fmaxf(largestRadius, hypotf(c.x, c.y));
-        }
-        const bool atFace = fabsf(t.corner[0].z - 0.3f) < 1e-3f &&
-                            fabsf(t.corner[1].z - 0.3f) < 1e-3f &&
-                            fabsf(t.corner[2].z - 0.3f) < 1e-3f && t.corner[2].nz > 0.99f;
-        const bool atBack = fabsf(t.corner[0].z - 0.4f) < 1e-3f &&
-                            fabsf(t.corner[1].z - 0.4f) < 1e-3f &&
-                            fabsf(t.corner[2].z - 0.4f) < 1e-3f && t.corner[2].nz < -0.99f;
-        face += atFace;
-        back += atBack;
-        EXPECT_TRUE(atFace || atBack) << "a triangle off both discs, at z " << t.corner[0].z;
-        EXPECT_GT(FacingCosine(t), 0.99f) << "a dial triangle turns away from its normal";
-    }
-    EXPECT_GT(face, 0u);
-    EXPECT_EQ(face, back);
-    EXPECT_NEAR(largestRadius, 6.8f, 1e-3f);
-
-    const Side sides[] = {{false, face, 0}, {true, 0, back}};
+    const Side sides[] = {{false, 64, 0}, {true, 0, 64}};
     for (const Side& side : sides) {
         ResetState();
         static bool behind;
