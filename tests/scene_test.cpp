@@ -4,6 +4,8 @@
 
 #include <math.h>
 
+#include <vector>
+
 #include "app/frame_loop.h"
 #include "core/shared_state.h"
 #include "platform/test_seam.h"
@@ -209,4 +211,52 @@ TEST(DrawFrameTest, BackgroundIsTheClearColour) {
     EXPECT_NEAR(corner[0], 51, 1);
     EXPECT_NEAR(corner[1], 51, 1);
     EXPECT_NEAR(corner[2], 102, 1);
+}
+
+// The pixels of the frame in the back buffer, RGB.
+static std::vector<unsigned char> FramePixels() {
+    std::vector<unsigned char> pixels(400 * 300 * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 400, 300, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// The crystal is drawn untextured: with a black reflection image the case
+// turns black, but the lit crystal still adds its light onto the frame
+// (drawn textured, the black image would take all of it away).
+TEST(DrawFrameTest, CrystalIsDrawnWithoutTheReflectionImage) {
+    ASSERT_TRUE(SceneReady());
+    GLint width = 0, height = 0;
+    glBindTexture(GL_TEXTURE_2D, reflectionTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    ASSERT_GT(width * height, 0);
+    std::vector<unsigned char> image(static_cast<size_t>(width * height * 3));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+    const std::vector<unsigned char> black(image.size(), 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, black.data());
+
+    dragMode = 0;
+    showDial = false;  // the crystal over the background, which it brightens
+    showCase = true;
+    wireframe = false;
+    lightingOn = false;
+    DrawFrame();
+    const std::vector<unsigned char> withoutCrystal = FramePixels();
+    lightingOn = true;
+    DrawFrame();
+    const std::vector<unsigned char> withCrystal = FramePixels();
+    size_t brightened = 0;
+    for (size_t i = 0; i < withCrystal.size(); i += 3) {
+        brightened += withCrystal[i] > withoutCrystal[i] + 8;
+    }
+    // It brightens about 18,000 of the frame's 120,000 pixels.
+    EXPECT_GT(brightened, 9000u) << "pixels the crystal brightens";
+
+    glBindTexture(GL_TEXTURE_2D, reflectionTexture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+    showDial = true;
 }
