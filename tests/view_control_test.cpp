@@ -1,6 +1,7 @@
 // Mouse steering and toggle keys, driven through the window procedure.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "app/main_window.h"
@@ -23,6 +24,29 @@ static void Send(UINT message, int x, int y) {
     EXPECT_EQ(MainWindowProc(mainWindow, message, 0, MAKELPARAM(x, y)), 0);
 }
 
+// A hidden window stands for the program's window, so that a press has a
+// window to give the mouse to.
+class MouseDragTest : public testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "MouseDragTest";
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        mainWindow = CreateWindowExA(0, "MouseDragTest", "mouse drag test", WS_POPUP, 0, 0, 320,
+                                     240, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(mainWindow, nullptr)
+            << "no display? DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
+    }
+    void TearDown() override {
+        ReleaseCapture();
+        DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+        UnregisterClassA("MouseDragTest", GetModuleHandleA(nullptr));
+    }
+};
+
 struct DragCase {
     const char* name;
     UINT press;
@@ -31,7 +55,7 @@ struct DragCase {
     int modeDuringDrag;
 };
 
-TEST(MouseDragTest, EachButtonSteersItsOwnPartOfTheView) {
+TEST_F(MouseDragTest, EachButtonSteersItsOwnPartOfTheView) {
     const DragCase cases[] = {
         // Half a degree per pixel: down turns about X, right about Y.
         {"rotate", WM_LBUTTONDOWN, 100, 100, 120, 130, 10.0f, 10.0f, 0.0f, -2.5f, -34.0f, 1},
@@ -64,7 +88,7 @@ TEST(MouseDragTest, EachButtonSteersItsOwnPartOfTheView) {
     }
 }
 
-TEST(MouseDragTest, ExactSteps) {
+TEST_F(MouseDragTest, ExactSteps) {
     ResetView();
     Send(WM_RBUTTONDOWN, 0, 200);
     Send(WM_MOUSEMOVE, 0, 210);
@@ -75,7 +99,7 @@ TEST(MouseDragTest, ExactSteps) {
     EXPECT_EQ(viewPanX, 1.0f) << "24 pixels right must raise the pan by exactly 1";
 }
 
-TEST(MouseDragTest, PointerMovesWithoutADragChangeNothing) {
+TEST_F(MouseDragTest, PointerMovesWithoutADragChangeNothing) {
     for (int mode : {-1, 0}) {
         ResetView();
         dragMode = mode;
@@ -91,7 +115,7 @@ TEST(MouseDragTest, PointerMovesWithoutADragChangeNothing) {
     }
 }
 
-TEST(MouseDragTest, PressDuringADragTakesOver) {
+TEST_F(MouseDragTest, PressDuringADragTakesOver) {
     ResetView();
     Send(WM_LBUTTONDOWN, 50, 50);
     Send(WM_MOUSEMOVE, 60, 50);
@@ -109,7 +133,7 @@ TEST(MouseDragTest, PressDuringADragTakesOver) {
     EXPECT_EQ(dragMode, 0);
 }
 
-TEST(MouseDragTest, FirstPressOrReleaseEndsTheSwayForGood) {
+TEST_F(MouseDragTest, FirstPressOrReleaseEndsTheSwayForGood) {
     for (UINT message : {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP}) {
         ResetView();
         Send(message, 10, 10);
@@ -123,6 +147,34 @@ TEST(MouseDragTest, FirstPressOrReleaseEndsTheSwayForGood) {
         Send(WM_MBUTTONUP, 10, 10);
         EXPECT_EQ(dragMode, 0);
     }
+}
+
+// Each press takes the mouse for the window, so that the drag goes on
+// outside it; a release of any button gives it back, so that the pointer
+// coming back with no button held turns nothing.
+TEST_F(MouseDragTest, EachPressTakesTheMouseAndAnyReleaseGivesItBack) {
+    const UINT presses[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    const UINT releases[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    for (UINT press : presses) {
+        for (UINT release : releases) {
+            SCOPED_TRACE(testing::Message() << "press 0x" << std::hex << press << ", release 0x"
+                                            << release);
+            ResetView();
+            ASSERT_EQ(GetCapture(), nullptr);
+            Send(press, 10, 10);
+            EXPECT_EQ(GetCapture(), mainWindow);
+            Send(WM_MOUSEMOVE, -40, -30);
+            EXPECT_EQ(GetCapture(), mainWindow);
+            Send(release, -40, -30);
+            EXPECT_EQ(GetCapture(), nullptr);
+        }
+    }
+    // A press during a drag keeps the mouse.
+    Send(WM_LBUTTONDOWN, 10, 10);
+    Send(WM_RBUTTONDOWN, 10, 10);
+    EXPECT_EQ(GetCapture(), mainWindow);
+    Send(WM_RBUTTONUP, 10, 10);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 struct ToggleCase {
