@@ -10,6 +10,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -333,11 +334,11 @@ static int RunNoGlx() {
     return failures == 0 ? 0 : 1;
 }
 
-// The child's part of the message box cases: one box whose icon, text and
-// caption come from the environment, shown with PATH set by the test. Its
-// owner is a shown window, so that SDL tries only its own X11 box (a box
-// without an owner it may first offer to zenity itself). Exit code 0 when
-// MessageBoxA returned IDOK.
+// The child's part of the message box cases: one box (BOX_COUNT boxes when
+// set) whose icon, text and caption come from the environment, shown with
+// PATH set by the test. Its owner is a shown window, so that SDL tries only
+// its own X11 box (a box without an owner it may first offer to zenity
+// itself). Exit code 0 when MessageBoxA returned IDOK every time.
 static int RunMessageBox() {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcA;
@@ -351,8 +352,12 @@ static int RunMessageBox() {
     }
     ShowWindow(owner, SW_SHOW);
     const UINT type = static_cast<UINT>(strtoul(getenv("BOX_TYPE"), nullptr, 0));
-    const int answer = MessageBoxA(owner, getenv("BOX_TEXT"), getenv("BOX_CAPTION"), type);
-    return answer == IDOK ? 0 : 1;
+    const int count = getenv("BOX_COUNT") != nullptr ? atoi(getenv("BOX_COUNT")) : 1;
+    int answered = 0;
+    for (int box = 0; box < count; ++box) {
+        answered += MessageBoxA(owner, getenv("BOX_TEXT"), getenv("BOX_CAPTION"), type) == IDOK;
+    }
+    return answered == count ? 0 : 1;
 }
 
 // In a child, runs the child's part instead of the tests (once main has
@@ -508,6 +513,91 @@ TEST(OtherDisplayTest, BoxesSdlCannotShowGoToZenityXmessageOrStandardError) {
         EXPECT_EQ(written, c.onStandardError) << "standard error:\n" << result.error;
     }
     EXPECT_NE(access("injected", F_OK), 0) << "a shell ran the text";
+}
+
+static int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// Waits up to `seconds` for the next window titled `title` to be mapped
+// (`mapped`) or, for an earlier one, to be unmapped or destroyed, as told
+// by the events of the root window (which `display` listens to); returns
+// that window, or 0 on time-out. Events keep the order of things even when
+// a new box is given the number of one just gone.
+static Window NextWindowEvent(Display* display, const char* title, bool mapped, Window earlier,
+                              int seconds) {
+    const time_t deadline = time(nullptr) + seconds;
+    while (time(nullptr) <= deadline) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (mapped && event.type == MapNotify) {
+                // The title as set, in whichever encoding: an ASCII title
+                // reads the same in each.
+                XTextProperty name = {};
+                const bool named =
+                    XGetWMName(display, event.xmap.window, &name) != 0 && name.value != nullptr &&
+                    std::string(reinterpret_cast<char*>(name.value), name.nitems) == title;
+                XFree(name.value);
+                if (named) {
+                    return event.xmap.window;
+                }
+            } else if (!mapped && event.type == UnmapNotify && event.xunmap.window == earlier) {
+                return earlier;
+            } else if (!mapped && event.type == DestroyNotify &&
+                       event.xdestroywindow.window == earlier) {
+                return earlier;
+            }
+        }
+        pollfd waiting = {ConnectionNumber(display), POLLIN, 0};
+        poll(&waiting, 1, 100);
+    }
+    return 0;
+}
+
+// SDL's own box (the X core fonts are there) is answered by a real key press
+// on it, as a person answers the program's failure boxes: the first with
+// Return, the second with Escape.
+TEST(OtherDisplayTest, ReturnOrEscapeAnswersTheSdlBox) {
+    PrivateServer server({});
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    Display* display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    XSetErrorHandler(IgnoreXError);  // a window may go while its name is read
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    FakeTools noTools;  // PATH holds neither zenity nor xmessage
+    const std::string errorPath = std::string(BINARY_DIR) + "/platform_other_displays_keys.stderr";
+    pid_t child = StartChild("box", server.Display(),
+                             {"PATH=" + noTools.Folder(), "BOX_TEXT=Unable to create window!",
+                              "BOX_CAPTION=Error", "BOX_TYPE=" + std::to_string(MB_OK | MB_ICONERROR),
+                              "BOX_COUNT=2"},
+                             errorPath);
+    bool answered = true;
+    for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(key);
+        const Window box = NextWindowEvent(display, "Error", true, 0, 30);
+        if (box == 0) {
+            ADD_FAILURE() << "no box shown; standard error:\n" << ReadText(errorPath);
+            answered = false;
+            break;
+        }
+        XSetInputFocus(display, box, RevertToParent, CurrentTime);
+        XSync(display, False);
+        const std::string press = "DISPLAY=" + server.Display() + " xdotool key " + key;
+        EXPECT_EQ(system(press.c_str()), 0) << press;
+        if (NextWindowEvent(display, "Error", false, box, 5) == 0) {
+            ADD_FAILURE() << "the box stayed open after " << key;
+            answered = false;
+            break;
+        }
+    }
+    // A box left open is not waited for: the child is ended at once.
+    EXPECT_EQ(WaitChild(child, answered ? 10 : 0), 0) << "MessageBoxA did not return IDOK";
+    const std::string error = ReadText(errorPath);
+    EXPECT_EQ(error.find("Error: Unable to create window!"), std::string::npos)
+        << "the box went to standard error instead:\n" << error;
+    XCloseDisplay(display);
 }
 
 // Whether process `pid` has ended (gone, or a zombie nobody has reaped yet).
