@@ -15,82 +15,31 @@
 #include "platform/win32_input.h"
 #include "platform/test_seam.h"
 #include "platform/win32.h"
-
-struct Seen {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-static std::vector<Seen> seen;
-
-static LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    seen.push_back({window, message, wParam, lParam});
-    return DefWindowProcA(window, message, wParam, lParam);
-}
+#include "tests/layer_fixture.h"
 
 // Shown popup windows and a way to feed their native windows SDL events.
-class InputTest : public testing::Test {
+class InputTest : public LayerTest {
 protected:
     void SetUp() override {
-        seen.clear();
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = RecordingProc;
-        windowClass.lpszClassName = "InputTest";
-        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        LayerTest::SetUp();
         window = NewWindow(100, 100, &native);
         ASSERT_NE(window, nullptr);
         Drain();
     }
     void TearDown() override {
         ReleaseCapture();
-        for (HWND made : windows) {
-            DestroyWindow(made);
-        }
-        EXPECT_TRUE(UnregisterClassA("InputTest", nullptr));
+        LayerTest::TearDown();
     }
     // A shown 160 x 120 popup at (x, y); its SDL window in *nativeWindow.
     HWND NewWindow(int x, int y, SDL_Window** nativeWindow) {
-        std::string title = "input test " + std::to_string(windows.size());
-        HWND made = CreateWindowExA(0, "InputTest", title.c_str(), WS_POPUP, x, y, 160, 120,
-                                    nullptr, nullptr, nullptr, nullptr);
-        EXPECT_NE(made, nullptr) << "no display? DISPLAY="
-                                 << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
+        HWND made = LayerTest::NewWindow(WS_POPUP, x, y, 160, 120);
         if (made == nullptr) {
             return nullptr;
         }
-        windows.push_back(made);
         ShowWindow(made, SW_SHOW);
-        *nativeWindow = nullptr;
-        for (Uint32 id = 1; id < 5000 && *nativeWindow == nullptr; ++id) {
-            SDL_Window* candidate = SDL_GetWindowFromID(id);
-            if (candidate != nullptr && title == SDL_GetWindowTitle(candidate)) {
-                *nativeWindow = candidate;
-            }
-        }
+        *nativeWindow = Native();
         EXPECT_NE(*nativeWindow, nullptr);
         return made;
-    }
-    // Every waiting message, taken in order (not dispatched).
-    std::vector<MSG> Drain() {
-        std::vector<MSG> taken;
-        MSG msg;
-        while (taken.size() < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            taken.push_back(msg);
-        }
-        return taken;
-    }
-    // The messages of the given kinds among those waiting.
-    std::vector<MSG> DrainOnly(std::initializer_list<UINT> kinds) {
-        std::vector<MSG> kept;
-        for (const MSG& msg : Drain()) {
-            for (UINT kind : kinds) {
-                if (msg.message == kind) {
-                    kept.push_back(msg);
-                }
-            }
-        }
-        return kept;
     }
     // A key event at `scancode` (the position) with SDL's layout symbol
     // `symbol` (0: none).
@@ -126,7 +75,6 @@ protected:
     }
     HWND window = nullptr;
     SDL_Window* native = nullptr;
-    std::vector<HWND> windows;
 };
 
 struct KeyCase {
@@ -443,23 +391,39 @@ TEST_F(InputTest, CaptureMovesBetweenWindowsAndTellsTheLoser) {
 }
 
 // The real pointer, moved by the X server: with the capture the window hears
-// about it beyond its top-left corner, with negative coordinates.
+// about it beyond its top-left corner, with negative coordinates. Moving the
+// pointer and holding the keyboard focus (which SDL needs for a capture)
+// would race with the other tests' windows on the shared display, so the
+// test runs again in a child of its own on a server of its own.
 TEST_F(InputTest, CapturedRealPointerReportsNegativePositions) {
+    const char* const ownDisplay = "INPUT_TEST_ON_ITS_OWN_DISPLAY";
+    if (getenv(ownDisplay) == nullptr) {
+        PrivateServer server({});
+        ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+        const pid_t child = StartSelf(
+            server.Display(), {"--gtest_filter=InputTest.CapturedRealPointerReportsNegativePositions"},
+            {std::string(ownDisplay) + "=1"}, "");
+        EXPECT_EQ(WaitChild(child, 60), 0) << "see the child's run above";
+        return;
+    }
     auto moveTo = [](int x, int y) {
         std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y);
         ASSERT_EQ(system(command.c_str()), 0) << command;
     };
-    // A window of its own in a corner of the screen that other tests leave
-    // free, above every other window.
     SDL_Window* cornerNative = nullptr;
-    HWND corner = NewWindow(1000, 800, &cornerNative);
+    HWND corner = NewWindow(300, 200, &cornerNative);
     ASSERT_NE(corner, nullptr);
     SDL_RaiseWindow(cornerNative);
     SetFocus(corner);
-    // The last move the corner window heard of, within a second.
+    for (int tries = 0; tries < 100 && SDL_GetKeyboardFocus() != cornerNative; ++tries) {
+        usleep(20000);
+        Drain();
+    }
+    ASSERT_EQ(SDL_GetKeyboardFocus(), cornerNative) << "the window never had the focus";
+    // The last move the corner window heard of, once it heard one.
     auto waitForMove = [this, corner](int* x, int* y) {
         bool heard = false;
-        for (int tries = 0; tries < 50 && !heard; ++tries) {
+        for (int tries = 0; tries < 100 && !heard; ++tries) {
             usleep(20000);
             for (const MSG& move : DrainOnly({WM_MOUSEMOVE})) {
                 if (move.hwnd == corner) {
@@ -471,30 +435,16 @@ TEST_F(InputTest, CapturedRealPointerReportsNegativePositions) {
         }
         return heard;
     };
-    // Other tests on the same display may take the keyboard focus (which
-    // SDL needs for a capture) at any moment, so a few attempts are allowed.
+    moveTo(600, 450);  // off the window first, so that the next move is a move
+    Drain();
+    moveTo(350, 250);  // into the window: it gets the mouse focus
     int inX = 0, inY = 0, outX = 0, outY = 0;
-    bool heardInside = false, heardOutside = false;
-    for (int attempt = 0; attempt < 5 && !(heardOutside && outX == -10 && outY == -20); ++attempt) {
-        ReleaseCapture();
-        SDL_RaiseWindow(cornerNative);
-        SetFocus(corner);
-        for (int tries = 0; tries < 25 && SDL_GetKeyboardFocus() != cornerNative; ++tries) {
-            usleep(20000);
-            Drain();
-        }
-        moveTo(1200, 1000);  // off the window first, so that the next move is a move
-        Drain();
-        moveTo(1050, 850);  // into the window: it gets the mouse focus
-        heardInside = waitForMove(&inX, &inY);
-        SetCapture(corner);
-        moveTo(990, 780);
-        heardOutside = waitForMove(&outX, &outY);
-    }
-    ASSERT_TRUE(heardInside) << "no WM_MOUSEMOVE inside the window";
+    ASSERT_TRUE(waitForMove(&inX, &inY)) << "no WM_MOUSEMOVE inside the window";
     EXPECT_EQ(inX, 50);
     EXPECT_EQ(inY, 50);
-    ASSERT_TRUE(heardOutside) << "no WM_MOUSEMOVE outside while captured";
+    SetCapture(corner);
+    moveTo(290, 180);
+    ASSERT_TRUE(waitForMove(&outX, &outY)) << "no WM_MOUSEMOVE outside while captured";
     EXPECT_EQ(outX, -10);
     EXPECT_EQ(outY, -20);
     ReleaseCapture();

@@ -14,6 +14,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,6 +34,7 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 #include "tests/gl_support.h"
+#include "tests/layer_fixture.h"
 
 // ------------------------------------------------------------ in the parent
 
@@ -46,60 +48,6 @@ static std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// An Xvfb of the test's own, started by scripts/start_xvfb.sh, which lets the
-// server pick a display number no other server holds, so that tests running
-// side by side never meet.
-class PrivateServer {
-public:
-    explicit PrivateServer(const std::vector<std::string>& options) {
-        std::string command = "'" SOURCE_DIR "/scripts/start_xvfb.sh' -screen 0 640x480x24";
-        for (const std::string& option : options) {
-            command += " '" + option + "'";  // the tests' options are plain words
-        }
-        // The script prints the display number and the server's process id.
-        FILE* started = popen(command.c_str(), "r");
-        if (started == nullptr) {
-            return;
-        }
-        int number = -1;
-        long pid = -1;
-        if (fscanf(started, "%d %ld", &number, &pid) == 2 && number >= 0 && pid > 0) {
-            display_ = ":" + std::to_string(number);
-            pid_ = static_cast<pid_t>(pid);
-        }
-        pclose(started);
-    }
-    ~PrivateServer() {
-        if (pid_ <= 0 || !Running(pid_)) {
-            return;
-        }
-        kill(pid_, SIGTERM);
-        for (int tries = 0; tries < 200 && Running(pid_); ++tries) {
-            usleep(50000);
-        }
-    }
-    // The display name, or "" when the server did not start.
-    const std::string& Display() const {
-        return display_;
-    }
-
-private:
-    // Whether `pid` is still an Xvfb that has not ended. The server is not a
-    // child of this process: once ended, it waits as a zombie for its new
-    // parent to reap it.
-    static bool Running(pid_t pid) {
-        std::string text = ReadText("/proc/" + std::to_string(pid) + "/stat");
-        size_t name = text.find('(');
-        size_t end = text.rfind(')');
-        return name != std::string::npos && end != std::string::npos && end > name &&
-               text.compare(name, end - name + 1, "(Xvfb)") == 0 &&
-               text.compare(end, 3, ") Z") != 0;
-    }
-
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 // What a child run of this program did.
 struct ChildResult {
     int exitCode;       // -1 when it did not exit by itself in time
@@ -107,38 +55,11 @@ struct ChildResult {
 };
 
 // Starts this program again as a child that runs the case `caseName` (see
-// RunCase) on `display`, with the extra environment given as NAME=value.
+// ChildPart) on `display`, with the extra environment given as NAME=value.
 static pid_t StartChild(const char* caseName, const std::string& display,
-                        const std::vector<std::string>& environment, const std::string& errorPath) {
-    pid_t child = fork();
-    if (child == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        setenv("PLATFORM_OTHER_DISPLAY_CASE", caseName, 1);
-        for (const std::string& entry : environment) {
-            putenv(strdup(entry.c_str()));
-        }
-        int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(error, 2);
-        execl("/proc/self/exe", "platform_other_displays_test", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return child;
-}
-
-// Waits for a child for up to `seconds`; kills it after that.
-static int WaitChild(pid_t child, int seconds) {
-    for (int tries = 0; tries < seconds * 20; ++tries) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        usleep(50000);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return -1;
+                        std::vector<std::string> environment, const std::string& errorPath) {
+    environment.push_back(std::string("PLATFORM_OTHER_DISPLAY_CASE=") + caseName);
+    return StartSelf(display, {}, environment, errorPath);
 }
 
 static ChildResult RunChild(const char* caseName, const std::string& display,
@@ -568,11 +489,11 @@ TEST(OtherDisplayTest, ReturnOrEscapeAnswersTheSdlBox) {
     XSync(display, False);
     FakeTools noTools;  // PATH holds neither zenity nor xmessage
     const std::string errorPath = std::string(BINARY_DIR) + "/platform_other_displays_keys.stderr";
-    pid_t child = StartChild("box", server.Display(),
-                             {"PATH=" + noTools.Folder(), "BOX_TEXT=Unable to create window!",
-                              "BOX_CAPTION=Error", "BOX_TYPE=" + std::to_string(MB_OK | MB_ICONERROR),
-                              "BOX_COUNT=2"},
-                             errorPath);
+    pid_t child = StartChild(
+        "box", server.Display(),
+        {"PATH=" + noTools.Folder(), "BOX_TEXT=Unable to create window!", "BOX_CAPTION=Error",
+         "BOX_TYPE=" + std::to_string(MB_OK | MB_ICONERROR), "BOX_COUNT=2"},
+        errorPath);
     bool answered = true;
     for (const char* key : {"Return", "Escape"}) {
         SCOPED_TRACE(key);
@@ -596,7 +517,8 @@ TEST(OtherDisplayTest, ReturnOrEscapeAnswersTheSdlBox) {
     EXPECT_EQ(WaitChild(child, answered ? 10 : 0), 0) << "MessageBoxA did not return IDOK";
     const std::string error = ReadText(errorPath);
     EXPECT_EQ(error.find("Error: Unable to create window!"), std::string::npos)
-        << "the box went to standard error instead:\n" << error;
+        << "the box went to standard error instead:\n"
+        << error;
     XCloseDisplay(display);
 }
 
