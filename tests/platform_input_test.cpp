@@ -400,9 +400,10 @@ TEST_F(InputTest, CapturedRealPointerReportsNegativePositions) {
     if (getenv(ownDisplay) == nullptr) {
         PrivateServer server({});
         ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-        const pid_t child = StartSelf(
-            server.Display(), {"--gtest_filter=InputTest.CapturedRealPointerReportsNegativePositions"},
-            {std::string(ownDisplay) + "=1"}, "");
+        const pid_t child =
+            StartSelf(server.Display(),
+                      {"--gtest_filter=InputTest.CapturedRealPointerReportsNegativePositions"},
+                      {std::string(ownDisplay) + "=1"}, "");
         EXPECT_EQ(WaitChild(child, 60), 0) << "see the child's run above";
         return;
     }

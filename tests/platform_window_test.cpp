@@ -19,6 +19,7 @@
 
 #include "platform/test_seam.h"
 #include "platform/win32.h"
+#include "tests/layer_fixture.h"
 
 // Every allocation through operator new in this test program is counted,
 // so a test can tell that a stretch of calls allocates nothing. (The
@@ -54,20 +55,12 @@ void operator delete[](void* memory, size_t) noexcept {
 }
 #pragma GCC diagnostic pop
 
-// A message as the window procedure saw it.
-struct Seen {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-static std::vector<Seen> seen;
 static LRESULT createResult = 0;     // what the procedure answers to WM_CREATE
 static bool refuseNcCreate = false;  // the procedure answers FALSE to WM_NCCREATE
 static int createdWidth = 0;         // cx of the CREATESTRUCTA that WM_CREATE carried
 
-static LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    seen.push_back({window, message, wParam, lParam});
+// The fixture's procedure answers as a window that can refuse its creation.
+static LRESULT CALLBACK CreationAnswers(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE && refuseNcCreate) {
         return FALSE;
     }
@@ -113,88 +106,22 @@ static std::string MessageName(UINT message) {
     }
 }
 
-static std::vector<std::string> SeenNames() {
-    std::vector<std::string> names;
-    for (const Seen& s : seen) {
-        names.push_back(MessageName(s.message));
-    }
-    return names;
-}
-
-const char* const className = "RecordingTest";
-
-class WindowTest : public testing::Test {
+class WindowTest : public LayerTest {
 protected:
     void SetUp() override {
-        seen.clear();
         createResult = 0;
         refuseNcCreate = false;
-        PlatformClearFaults();
-        WNDCLASSA windowClass = {};
-        windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-        windowClass.lpfnWndProc = RecordingProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = className;
-        ASSERT_NE(RegisterClassA(&windowClass), 0);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {  // start with an empty queue
-        }
+        LayerTest::SetUp();
+        answer = CreationAnswers;
     }
-    void TearDown() override {
-        for (HWND window : windows) {
-            DestroyWindow(window);
+    // The names of the messages the procedure was sent, in order.
+    static std::vector<std::string> SeenNames() {
+        std::vector<std::string> names;
+        for (const Seen& s : seen) {
+            names.push_back(MessageName(s.message));
         }
-        EXPECT_TRUE(UnregisterClassA(className, GetModuleHandleA(nullptr)));
+        return names;
     }
-    // A window with a unique title; fails the test without a display.
-    HWND NewWindow(DWORD style, int x, int y, int width, int height) {
-        title = "window test " + std::to_string(++titleCount);
-        HWND window = CreateWindowExA(0, className, title.c_str(), style, x, y, width, height,
-                                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        EXPECT_NE(window, nullptr)
-            << "no display? DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
-        if (window != nullptr) {
-            windows.push_back(window);
-        }
-        return window;
-    }
-    void Forget(HWND window) {
-        for (size_t i = 0; i < windows.size(); ++i) {
-            if (windows[i] == window) {
-                windows.erase(windows.begin() + static_cast<long>(i));
-                return;
-            }
-        }
-    }
-    // The SDL window behind the last window made (by its title).
-    SDL_Window* Native() {
-        for (Uint32 id = 1; id < 5000; ++id) {
-            SDL_Window* native = SDL_GetWindowFromID(id);
-            if (native != nullptr && title == SDL_GetWindowTitle(native)) {
-                return native;
-            }
-        }
-        return nullptr;
-    }
-    // Takes messages until one with `message` arrives (dispatching the
-    // others) or two seconds pass; false on time-out.
-    bool WaitFor(UINT message, MSG* found) {
-        for (int tries = 0; tries < 200; ++tries) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == message) {
-                    *found = msg;
-                    return true;
-                }
-                DispatchMessageA(&msg);
-            }
-            usleep(10000);
-        }
-        return false;
-    }
-    std::vector<HWND> windows;
-    std::string title;
-    int titleCount = 0;
 };
 
 TEST_F(WindowTest, CreateShowFocusAndCloseSendTheirMessagesInOrder) {
@@ -340,7 +267,8 @@ TEST_F(WindowTest, WindowManagerCloseRequestArrivesAsScClose) {
     size_t length = fread(buffer, 1, sizeof(buffer) - 1, xprop);
     pclose(xprop);
     std::string properties(buffer, length);
-    EXPECT_NE(properties.find("WM_CLASS(STRING) = \"RecordingTest\", \"RecordingTest\""),
+    EXPECT_NE(properties.find("WM_CLASS(STRING) = \"" + std::string(className) + "\", \"" +
+                              className + "\""),
               std::string::npos)
         << properties;
     EXPECT_NE(properties.find(title), std::string::npos) << properties;
@@ -467,7 +395,7 @@ TEST_F(WindowTest, OuterSizeIncludesTheFrameOfFramedStyles) {
 TEST_F(WindowTest, ClassesAreCopiedComparedWithoutCaseAndKeptWhileInUse) {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = RecordingProc;
-    windowClass.lpszClassName = "recordingtest";  // the fixture's class, other case
+    windowClass.lpszClassName = "layertest";  // the fixture's class, other case
     SetLastError(0);
     EXPECT_EQ(RegisterClassA(&windowClass), 0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));

@@ -157,8 +157,8 @@ TEST_F(MouseDragTest, EachPressTakesTheMouseAndAnyReleaseGivesItBack) {
     const UINT releases[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
     for (UINT press : presses) {
         for (UINT release : releases) {
-            SCOPED_TRACE(testing::Message() << "press 0x" << std::hex << press << ", release 0x"
-                                            << release);
+            SCOPED_TRACE(testing::Message()
+                         << "press 0x" << std::hex << press << ", release 0x" << release);
             ResetView();
             ASSERT_EQ(GetCapture(), nullptr);
             Send(press, 10, 10);
