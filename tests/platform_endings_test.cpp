@@ -23,11 +23,7 @@
 
 #include "platform/test_seam.h"
 #include "platform/win32.h"
-#include "tests/gl_support.h"
-
-static LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
+#include "tests/layer_fixture.h"
 
 // Standard error of the test process, caught in a file while it lives.
 class CaughtStandardError {
@@ -84,48 +80,23 @@ static std::vector<pid_t> ChildProcesses() {
     return children;
 }
 
-class EndingTest : public testing::Test {
+class EndingTest : public LayerTest {
 protected:
     void SetUp() override {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = PlainProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "EndingTest";
-        ASSERT_NE(RegisterClassA(&windowClass), 0);
-        Drain();
-    }
-    void TearDown() override {
-        wglMakeCurrent(nullptr, nullptr);
-        for (HGLRC context : contexts) {
-            wglDeleteContext(context);
-        }
-        for (HWND window : windows) {
-            DestroyWindow(window);
-        }
-        EXPECT_TRUE(UnregisterClassA("EndingTest", GetModuleHandleA(nullptr)));
+        LayerTest::SetUp();
+        DrainCloses();
     }
     HWND NewWindow() {
-        HWND window = CreateWindowExA(0, "EndingTest", "ending test", WS_POPUP, 0, 0, 64, 48,
-                                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        EXPECT_NE(window, nullptr)
-            << "no display? DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
-        if (window != nullptr) {
-            windows.push_back(window);
-        }
-        return window;
+        return LayerTest::NewWindow(WS_POPUP, 0, 0, 64, 48);
     }
     // A shown window with a current GL context, as the program makes it.
     HWND NewGlWindow() {
         HWND window = NewWindow();
-        if (window == nullptr) {
+        HDC dc = window != nullptr ? NewGlDc(window) : nullptr;
+        HGLRC context = dc != nullptr ? NewContext(dc) : nullptr;
+        if (context == nullptr) {
             return nullptr;
         }
-        HDC dc = GetDC(window);
-        PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
-        EXPECT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &request), &request));
-        HGLRC context = wglCreateContext(dc);
-        EXPECT_NE(context, nullptr);
-        contexts.push_back(context);
         EXPECT_TRUE(wglMakeCurrent(dc, context));
         ShowWindow(window, SW_SHOW);
         return window;
@@ -144,22 +115,18 @@ protected:
         }
         return *display != nullptr;
     }
-    // Takes every waiting message; returns the WM_CLOSE ones.
-    std::vector<MSG> Drain() {
+    // Takes every message waiting or arriving within 0.1 s; returns the
+    // WM_CLOSE ones.
+    std::vector<MSG> DrainCloses() {
         std::vector<MSG> closes;
-        MSG msg;
         for (int pass = 0; pass < 20; ++pass) {
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_CLOSE) {
-                    closes.push_back(msg);
-                }
+            for (const MSG& msg : DrainOnly({WM_CLOSE})) {
+                closes.push_back(msg);
             }
             usleep(5000);
         }
         return closes;
     }
-    std::vector<HWND> windows;
-    std::vector<HGLRC> contexts;
 };
 
 // A termination signal while a box is on screen ends the box's child
@@ -189,18 +156,18 @@ TEST_F(EndingTest, TerminationSignalEndsAnOpenMessageBox) {
     EXPECT_TRUE(boxSeen) << "the box was shown by no child process";
     EXPECT_TRUE(ChildProcesses().empty()) << "the box's child outlived the signal";
     EXPECT_EQ(written, "Error: Unable to create window!\nError: Release of DC and RC failed!\n");
-    EXPECT_EQ(Drain().size(), 1u);
+    EXPECT_EQ(DrainCloses().size(), 1u);
 }
 
 TEST_F(EndingTest, TerminationSignalsAskEveryWindowToClose) {
     HWND first = NewWindow();
     HWND second = NewWindow();
     ASSERT_TRUE(first != nullptr && second != nullptr);
-    EXPECT_TRUE(Drain().empty()) << "no close request without a signal";
+    EXPECT_TRUE(DrainCloses().empty()) << "no close request without a signal";
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signalNumber));
         ASSERT_EQ(raise(signalNumber), 0);  // the process goes on
-        const std::vector<MSG> closes = Drain();
+        const std::vector<MSG> closes = DrainCloses();
         ASSERT_EQ(closes.size(), 2u) << "one WM_CLOSE for each window, once";
         EXPECT_EQ(closes[0].hwnd, first);
         EXPECT_EQ(closes[1].hwnd, second);
@@ -227,15 +194,15 @@ TEST_F(EndingTest, WindowDestroyedByAnotherClientIsAskedToClose) {
     SwapBuffers(dc);
     EXPECT_FALSE(wglMakeCurrent(dc, contexts.back())) << "made current on a window that is gone";
     EXPECT_FALSE(SwapBuffers(dc));
-    const std::vector<MSG> closes = Drain();
+    const std::vector<MSG> closes = DrainCloses();
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].hwnd, window);
     EXPECT_TRUE(wglMakeCurrent(dc, nullptr));
     EXPECT_TRUE(DestroyWindow(window));
     windows.clear();
-    EXPECT_TRUE(Drain().empty());
+    EXPECT_TRUE(DrainCloses().empty());
     const std::string written = caught.Release();
-    EXPECT_EQ(written, "The window \"ending test\" was destroyed by another program; closing.\n");
+    EXPECT_EQ(written, "The window \"" + title + "\" was destroyed by another program; closing.\n");
 }
 
 // An X protocol error is recorded and shown; it does not end the process,
@@ -253,5 +220,5 @@ TEST_F(EndingTest, XErrorIsShownNotFatal) {
     const std::string written = caught.Release();
     EXPECT_NE(written.find("X error: BadWindow"), std::string::npos) << written;
     EXPECT_NE(written.find("on 0x3fffff0"), std::string::npos) << written;
-    EXPECT_TRUE(Drain().empty()) << "an error about no window of ours closes nothing";
+    EXPECT_TRUE(DrainCloses().empty()) << "an error about no window of ours closes nothing";
 }
