@@ -11,68 +11,22 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 #include "tests/gl_support.h"
+#include "tests/layer_fixture.h"
 
-static LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// Hidden popup windows of one class, destroyed after each test.
-class PixelFormatTest : public testing::Test {
+// Hidden popup windows of the layer-test fixture's class, each with its own
+// device context.
+class PixelFormatTest : public LayerTest {
 protected:
-    void SetUp() override {
-        PlatformClearFaults();
-        WNDCLASSA windowClass = {};
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = PlainProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "PixelFormatTest";
-        ASSERT_NE(RegisterClassA(&windowClass), 0);
-    }
-    void TearDown() override {
-        PlatformClearFaults();
-        wglMakeCurrent(nullptr, nullptr);
-        for (HGLRC context : contexts) {
-            wglDeleteContext(context);
-        }
-        for (HWND window : windows) {
-            DestroyWindow(window);
-        }
-        EXPECT_TRUE(UnregisterClassA("PixelFormatTest", GetModuleHandleA(nullptr)));
-    }
     // A new hidden 64 x 48 popup window's DC; fails the test without a display.
     HDC NewDc() {
-        HWND window = CreateWindowExA(0, "PixelFormatTest", "pixel format test", WS_POPUP, 0, 0, 64,
-                                      48, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        EXPECT_NE(window, nullptr)
-            << "no display? DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
-        if (window == nullptr) {
-            return nullptr;
-        }
-        windows.push_back(window);
-        return GetDC(window);
+        HWND window = NewWindow(WS_POPUP, 0, 0, 64, 48);
+        return window != nullptr ? GetDC(window) : nullptr;
     }
     // A DC with the program's pixel format set, or NULL (test failed).
     HDC NewGlDc() {
-        HDC dc = NewDc();
-        if (dc == nullptr) {
-            return nullptr;
-        }
-        PIXELFORMATDESCRIPTOR request = ProgramPixelFormatRequest();
-        int format = ChoosePixelFormat(dc, &request);
-        EXPECT_GT(format, 0);
-        EXPECT_TRUE(SetPixelFormat(dc, format, &request));
-        return dc;
+        HWND window = NewWindow(WS_POPUP, 0, 0, 64, 48);
+        return window != nullptr ? LayerTest::NewGlDc(window) : nullptr;
     }
-    HGLRC NewContext(HDC dc) {
-        HGLRC context = wglCreateContext(dc);
-        EXPECT_NE(context, nullptr);
-        if (context != nullptr) {
-            contexts.push_back(context);
-        }
-        return context;
-    }
-    std::vector<HWND> windows;
-    std::vector<HGLRC> contexts;
 };
 
 struct RequestCase {
