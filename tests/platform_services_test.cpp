@@ -1,16 +1,13 @@
 // The Win32 layer's kernel-side services and hooks: the module handle and
-// resources (the embedded table and a replaced one), the resource embedder,
-// the tick count and local time, the message-box hook and display modes
-// with the fullscreen windows they give.
+// resources (the embedded table and a replaced one), the tick count and
+// local time, the message-box hook and display modes with the fullscreen
+// windows they give.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 
 #include "platform/test_seam.h"
 #include "platform/win32.h"
+#include "tests/layer_fixture.h"
 
 static std::vector<unsigned char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -115,132 +113,6 @@ TEST(ResourceTest, LookupIgnoresCaseAndTellsWhatIsMissing) {
     EXPECT_EQ(LoadResource(nullptr, found), static_cast<HGLOBAL>(face));
     PlatformSetResourceTable(nullptr, 0);
     EXPECT_NE(FindResourceA(module, "WATCHFACE", "BMP"), nullptr) << "the embedded table again";
-}
-
-// Runs the embedder on a script written to test.rc in folder, with the given
-// output and depfile ("" for none) paths; returns its exit code and its
-// standard error in *messages.
-static int RunEmbedderIn(const std::string& folder, const std::string& script,
-                         const std::string& output, const std::string& depfile,
-                         std::string* messages) {
-    std::string rc = folder + "/test.rc";
-    std::string errors = folder + "/errors.txt";
-    std::ofstream(rc) << script;
-    std::string command = std::string(BINARY_DIR) + "/embed_resources " + rc + " " + output + " " +
-                          depfile + " 2> " + errors;
-    int status = system(command.c_str());
-    std::vector<unsigned char> text = ReadFile(errors);
-    messages->assign(text.begin(), text.end());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs the embedder on a script into a fresh out.cpp; returns its exit code,
-// its standard error in *messages and its output file in *output.
-static int RunEmbedder(const std::string& script, std::string* messages, std::string* output) {
-    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_files";
-    std::string out = folder + "/out.cpp";
-    remove(out.c_str());
-    int status = RunEmbedderIn(folder, script, out, "", messages);
-    std::vector<unsigned char> text = ReadFile(out);
-    output->assign(text.begin(), text.end());
-    return status;
-}
-
-TEST(EmbedderTest, WritesEveryResourceAndStopsLoudlyOnBadInput) {
-    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_files";
-    ASSERT_EQ(system(("mkdir -p " + folder).c_str()), 0);
-    std::ofstream(folder + "/abc.bin", std::ios::binary) << "ABC";
-    std::ofstream(folder + "/empty.bin", std::ios::binary);
-    std::string messages;
-    std::string output;
-    ASSERT_EQ(RunEmbedder("// comment with \"quotes\"\n\n"
-                          "  first  Custom \"abc.bin\"   // trailing comment\n"
-                          "101 RCDATA \"empty.bin\"\r\n",
-                          &messages, &output),
-              0)
-        << messages;
-    EXPECT_NE(output.find("{\"FIRST\", \"CUSTOM\", resourceBytes0, 3ul}"), std::string::npos)
-        << output;
-    EXPECT_NE(output.find("0x41, 0x42, 0x43,"), std::string::npos) << output;
-    EXPECT_NE(output.find("{\"#101\", \"#10\", resourceBytes1, 0ul}"), std::string::npos) << output;
-    EXPECT_NE(output.find("platformResourceCount = 2;"), std::string::npos);
-
-    struct Case {
-        const char* what;
-        const char* script;
-        const char* message;
-    };
-    const Case failures[] = {
-        {"missing file", "A BMP \"abc.bin\"\nB BMP \"nowhere.bmp\"\n", "test.rc:2: cannot read"},
-        {"no quotes", "A BMP abc.bin\n", "test.rc:1: expected NAME TYPE"},
-        {"missing type", "A \"abc.bin\"\n", "test.rc:1: expected NAME TYPE"},
-        {"text after the file", "A BMP \"abc.bin\" extra\n", "test.rc:1: expected one quoted"},
-        {"a converting type", "A BITMAP \"abc.bin\"\n", "not supported"},
-        {"twice", "A BMP \"abc.bin\"\na bmp \"abc.bin\"\n", "test.rc:2: resource A of type BMP"},
-        {"a folder for a file", "A BMP \".\"\n", "test.rc:1: cannot read"},
-        {"a number above 16 bits", "65536 BMP \"abc.bin\"\n", "test.rc:1: resource number 65536"},
-        {"a number past any integer", "A 99999999999999999999999 \"abc.bin\"\n", "is above 65535"},
-    };
-    for (const Case& c : failures) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(RunEmbedder(c.script, &messages, &output), 1);
-        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
-        EXPECT_TRUE(output.empty()) << "no table may be left behind";
-    }
-}
-
-TEST(EmbedderTest, ReplacesItsOutputsOnlyOnSuccessAndNamesItsInputs) {
-    // A folder of its own, so that it can run beside the test above.
-    std::string folder = std::string(BINARY_DIR) + "/platform_services_test_outputs";
-    ASSERT_EQ(system(("mkdir -p " + folder + "/a\\ folder").c_str()), 0);
-    std::ofstream(folder + "/a folder/abc.bin", std::ios::binary) << "ABC";
-    const std::string output = folder + "/kept.cpp";
-    const std::string depfile = folder + "/kept.d";
-    std::string messages;
-
-    ASSERT_EQ(RunEmbedderIn(folder, "A BMP \"a folder/abc.bin\"\n", output, depfile, &messages), 0)
-        << messages;
-    std::vector<unsigned char> bytes = ReadFile(output);
-    const std::string table(bytes.begin(), bytes.end());
-    EXPECT_EQ(table.find(folder), std::string::npos) << "no checkout path in the table";
-    EXPECT_NE(table.find("from test.rc;"), std::string::npos) << table;
-    EXPECT_NE(table.find("// A BMP: a folder/abc.bin, 3 bytes"), std::string::npos) << table;
-    bytes = ReadFile(depfile);
-    const std::string dependencies(bytes.begin(), bytes.end());
-    EXPECT_EQ(dependencies.find(folder + "/kept.cpp: " + folder + "/test.rc"), 0u) << dependencies;
-    EXPECT_NE(dependencies.find(folder + "/a\\ folder/abc.bin"), std::string::npos) << dependencies;
-
-    // A failed run, for any reason, leaves both files exactly as they were
-    // and no temporary file beside them.
-    struct Case {
-        const char* what;
-        const char* script;
-        const char* message;
-    };
-    const Case failures[] = {
-        {"a file that fails to read", "A BMP \"/proc/self/mem\"\n", "error reading /proc/self/mem"},
-        {"a bad line", "A BMP\n", "test.rc:1: expected NAME TYPE"},
-    };
-    for (const Case& c : failures) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(RunEmbedderIn(folder, c.script, output, depfile, &messages), 1);
-        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
-        bytes = ReadFile(output);
-        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), table);
-        bytes = ReadFile(depfile);
-        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), dependencies);
-    }
-    // An output path that is a folder stays a folder.
-    ASSERT_EQ(system(("mkdir -p " + folder + "/a_folder").c_str()), 0);
-    EXPECT_EQ(RunEmbedderIn(folder, "A BMP \"a folder/abc.bin\"\n", folder + "/a_folder", depfile,
-                            &messages),
-              1);
-    EXPECT_NE(messages.find("error writing the output file"), std::string::npos) << messages;
-    struct stat info = {};
-    EXPECT_EQ(stat((folder + "/a_folder").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_NE(system(("ls " + folder + " | grep -q 'kept\\.cpp\\.\\|a_folder\\.'").c_str()), 0)
-        << "a temporary file was left behind";
 }
 
 TEST(TickCountTest, IsMonotonicMillisecondsThatWrap) {
@@ -346,7 +218,10 @@ TEST(MessageBoxTest, HookSeesEveryBoxAndAnswersIt) {
     EXPECT_EQ(boxesSeen.size(), 2u);
 }
 
-TEST(DisplayModeTest, OnlyModesTheDisplayCanShowAreAccepted) {
+// Display modes, and windows of the layer-test fixture's class made in them.
+class DisplayModeTest : public LayerTest {};
+
+TEST_F(DisplayModeTest, OnlyModesTheDisplayCanShowAreAccepted) {
     DEVMODEA mode = {};
     mode.dmSize = sizeof(mode);
     mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
@@ -364,21 +239,7 @@ TEST(DisplayModeTest, OnlyModesTheDisplayCanShowAreAccepted) {
     EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
 }
 
-static SDL_Window* NativeWindowTitled(const char* title) {
-    for (Uint32 id = 1; id < 5000; ++id) {
-        SDL_Window* native = SDL_GetWindowFromID(id);
-        if (native != nullptr && strcmp(SDL_GetWindowTitle(native), title) == 0) {
-            return native;
-        }
-    }
-    return nullptr;
-}
-
-TEST(DisplayModeTest, PopupCoveringTheModeIsMadeFullscreen) {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.lpszClassName = "FullscreenTest";
-    ASSERT_NE(RegisterClassA(&windowClass), 0);
+TEST_F(DisplayModeTest, PopupCoveringTheModeIsMadeFullscreen) {
     DEVMODEA mode = {};
     mode.dmSize = sizeof(mode);
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
@@ -399,20 +260,12 @@ TEST(DisplayModeTest, PopupCoveringTheModeIsMadeFullscreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        HWND window = CreateWindowExA(0, "FullscreenTest", c.title, c.style, c.x, 0, c.width, 1024,
-                                      nullptr, nullptr, nullptr, nullptr);
+        HWND window = NewWindow(c.style, c.x, 0, c.width, 1024);
         ASSERT_NE(window, nullptr);
         // The pixel format makes the native window (hidden, so the mode
         // itself never changes during the test).
-        HDC dc = GetDC(window);
-        PIXELFORMATDESCRIPTOR request = {};
-        request.nSize = sizeof(request);
-        request.nVersion = 1;
-        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        request.cColorBits = 32;
-        request.cDepthBits = 16;
-        ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &request), &request));
-        SDL_Window* native = NativeWindowTitled(c.title);
+        NewGlDc(window);
+        SDL_Window* native = Native();
         ASSERT_NE(native, nullptr);
         EXPECT_EQ((SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN) != 0, c.fullscreen);
         if (c.fullscreen) {
@@ -422,7 +275,7 @@ TEST(DisplayModeTest, PopupCoveringTheModeIsMadeFullscreen) {
             ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
         }
         EXPECT_TRUE(DestroyWindow(window));
+        Forget(window);
     }
     EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
-    EXPECT_TRUE(UnregisterClassA("FullscreenTest", nullptr));
 }

@@ -1,0 +1,146 @@
+// The resource embedder (tools/embed_resources), run as the build runs it:
+// the table it writes for a resource script, its refusals of bad scripts
+// with the line at fault, and outputs replaced only by a run that succeeds.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+static std::vector<unsigned char> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>());
+}
+
+// Runs the embedder on a script written to test.rc in folder, with the given
+// output and depfile ("" for none) paths; returns its exit code and its
+// standard error in *messages.
+static int RunEmbedderIn(const std::string& folder, const std::string& script,
+                         const std::string& output, const std::string& depfile,
+                         std::string* messages) {
+    std::string rc = folder + "/test.rc";
+    std::string errors = folder + "/errors.txt";
+    std::ofstream(rc) << script;
+    std::string command =
+        std::string(EMBEDDER) + " " + rc + " " + output + " " + depfile + " 2> " + errors;
+    int status = system(command.c_str());
+    std::vector<unsigned char> text = ReadFile(errors);
+    messages->assign(text.begin(), text.end());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the embedder on a script into a fresh out.cpp; returns its exit code,
+// its standard error in *messages and its output file in *output.
+static int RunEmbedder(const std::string& script, std::string* messages, std::string* output) {
+    std::string folder = std::string(WORK_DIR) + "/embedder_test_files";
+    std::string out = folder + "/out.cpp";
+    remove(out.c_str());
+    int status = RunEmbedderIn(folder, script, out, "", messages);
+    std::vector<unsigned char> text = ReadFile(out);
+    output->assign(text.begin(), text.end());
+    return status;
+}
+
+TEST(EmbedderTest, WritesEveryResourceAndStopsLoudlyOnBadInput) {
+    std::string folder = std::string(WORK_DIR) + "/embedder_test_files";
+    ASSERT_EQ(system(("mkdir -p " + folder).c_str()), 0);
+    std::ofstream(folder + "/abc.bin", std::ios::binary) << "ABC";
+    std::ofstream(folder + "/empty.bin", std::ios::binary);
+    std::string messages;
+    std::string output;
+    ASSERT_EQ(RunEmbedder("// comment with \"quotes\"\n\n"
+                          "  first  Custom \"abc.bin\"   // trailing comment\n"
+                          "101 RCDATA \"empty.bin\"\r\n",
+                          &messages, &output),
+              0)
+        << messages;
+    EXPECT_NE(output.find("{\"FIRST\", \"CUSTOM\", resourceBytes0, 3ul}"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("0x41, 0x42, 0x43,"), std::string::npos) << output;
+    EXPECT_NE(output.find("{\"#101\", \"#10\", resourceBytes1, 0ul}"), std::string::npos) << output;
+    EXPECT_NE(output.find("platformResourceCount = 2;"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* message;
+    };
+    const Case failures[] = {
+        {"missing file", "A BMP \"abc.bin\"\nB BMP \"nowhere.bmp\"\n", "test.rc:2: cannot read"},
+        {"no quotes", "A BMP abc.bin\n", "test.rc:1: expected NAME TYPE"},
+        {"missing type", "A \"abc.bin\"\n", "test.rc:1: expected NAME TYPE"},
+        {"text after the file", "A BMP \"abc.bin\" extra\n", "test.rc:1: expected one quoted"},
+        {"a converting type", "A BITMAP \"abc.bin\"\n", "not supported"},
+        {"twice", "A BMP \"abc.bin\"\na bmp \"abc.bin\"\n", "test.rc:2: resource A of type BMP"},
+        {"a folder for a file", "A BMP \".\"\n", "test.rc:1: cannot read"},
+        {"a number above 16 bits", "65536 BMP \"abc.bin\"\n", "test.rc:1: resource number 65536"},
+        {"a number past any integer", "A 99999999999999999999999 \"abc.bin\"\n", "is above 65535"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunEmbedder(c.script, &messages, &output), 1);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        EXPECT_TRUE(output.empty()) << "no table may be left behind";
+    }
+}
+
+TEST(EmbedderTest, ReplacesItsOutputsOnlyOnSuccessAndNamesItsInputs) {
+    // A folder of its own, so that it can run beside the test above.
+    std::string folder = std::string(WORK_DIR) + "/embedder_test_outputs";
+    ASSERT_EQ(system(("mkdir -p " + folder + "/a\\ folder").c_str()), 0);
+    std::ofstream(folder + "/a folder/abc.bin", std::ios::binary) << "ABC";
+    const std::string output = folder + "/kept.cpp";
+    const std::string depfile = folder + "/kept.d";
+    std::string messages;
+
+    ASSERT_EQ(RunEmbedderIn(folder, "A BMP \"a folder/abc.bin\"\n", output, depfile, &messages), 0)
+        << messages;
+    std::vector<unsigned char> bytes = ReadFile(output);
+    const std::string table(bytes.begin(), bytes.end());
+    EXPECT_EQ(table.find(folder), std::string::npos) << "no checkout path in the table";
+    EXPECT_NE(table.find("from test.rc;"), std::string::npos) << table;
+    EXPECT_NE(table.find("// A BMP: a folder/abc.bin, 3 bytes"), std::string::npos) << table;
+    bytes = ReadFile(depfile);
+    const std::string dependencies(bytes.begin(), bytes.end());
+    EXPECT_EQ(dependencies.find(folder + "/kept.cpp: " + folder + "/test.rc"), 0u) << dependencies;
+    EXPECT_NE(dependencies.find(folder + "/a\\ folder/abc.bin"), std::string::npos) << dependencies;
+
+    // A failed run, for any reason, leaves both files exactly as they were
+    // and no temporary file beside them.
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* message;
+    };
+    const Case failures[] = {
+        {"a file that fails to read", "A BMP \"/proc/self/mem\"\n", "error reading /proc/self/mem"},
+        {"a bad line", "A BMP\n", "test.rc:1: expected NAME TYPE"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunEmbedderIn(folder, c.script, output, depfile, &messages), 1);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        bytes = ReadFile(output);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), table);
+        bytes = ReadFile(depfile);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), dependencies);
+    }
+    // An output path that is a folder stays a folder.
+    ASSERT_EQ(system(("mkdir -p " + folder + "/a_folder").c_str()), 0);
+    EXPECT_EQ(RunEmbedderIn(folder, "A BMP \"a folder/abc.bin\"\n", folder + "/a_folder", depfile,
+                            &messages),
+              1);
+    EXPECT_NE(messages.find("error writing the output file"), std::string::npos) << messages;
+    struct stat info = {};
+    EXPECT_EQ(stat((folder + "/a_folder").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_NE(system(("ls " + folder + " | grep -q 'kept\\.cpp\\.\\|a_folder\\.'").c_str()), 0)
+        << "a temporary file was left behind";
+}
