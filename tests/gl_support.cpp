@@ -75,24 +75,10 @@ std::array<float, 16> ReadMatrix(GLenum which) {
     return matrix;
 }
 
-std::array<float, 16> MultiplyMatrices(const std::array<float, 16>& a,
-                                       const std::array<float, 16>& b) {
-    std::array<float, 16> product{};
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) {
-                sum += a[k * 4 + row] * b[column * 4 + k];
-            }
-            product[column * 4 + row] = sum;
-        }
-    }
-    return product;
-}
-
-std::vector<FeedbackPrimitive> CaptureFeedback(void (*draw)()) {
+std::vector<FeedbackPrimitive> CaptureFeedback(void (*draw)(), GLenum type) {
+    const int colourValues = type == GL_3D_COLOR ? 4 : 0;  // RGBA after x, y and depth
     std::vector<GLfloat> buffer(1 << 22);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), type, buffer.data());
     glRenderMode(GL_FEEDBACK);
     draw();
     GLint used = glRenderMode(GL_RENDER);
@@ -103,7 +89,7 @@ std::vector<FeedbackPrimitive> CaptureFeedback(void (*draw)()) {
     }
     for (GLint i = 0; i < used;) {
         GLenum token = static_cast<GLenum>(buffer[i++]);
-        FeedbackPrimitive primitive{token, {}};
+        FeedbackPrimitive primitive{token, {}, {}, 0.0f};
         int count = 0;
         if (token == GL_POLYGON_TOKEN) {
             count = static_cast<int>(buffer[i++]);
@@ -113,11 +99,14 @@ std::vector<FeedbackPrimitive> CaptureFeedback(void (*draw)()) {
                    token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
             count = 1;
         } else if (token == GL_PASS_THROUGH_TOKEN) {
-            ++i;
-            continue;
+            primitive.passThrough = buffer[i++];
         }
-        for (int k = 0; k < count; ++k, i += 3) {
+        for (int k = 0; k < count; ++k, i += 3 + colourValues) {
             primitive.points.push_back({buffer[i], buffer[i + 1], buffer[i + 2]});
+            if (colourValues != 0) {
+                primitive.colours.push_back(
+                    {buffer[i + 3], buffer[i + 4], buffer[i + 5], buffer[i + 6]});
+            }
         }
         primitives.push_back(primitive);
     }

@@ -32,16 +32,16 @@ bool OpenGlTestContext(int width = 256, int height = 256);
 // column-major as GL returns it.
 std::array<float, 16> ReadMatrix(GLenum which);
 
-// The product a * b of two column-major 4x4 matrices.
-std::array<float, 16> MultiplyMatrices(const std::array<float, 16>& a,
-                                       const std::array<float, 16>& b);
-
-// What GL draws for `draw`, in GL_3D feedback (window coordinates under the
-// current matrices and viewport): one entry per polygon, line or point.
+// What GL draws for `draw`, in feedback of the given type (GL_3D: window
+// coordinates under the current matrices and viewport; GL_3D_COLOR: the same
+// with each vertex's colour), in order: one entry per polygon, line or point,
+// and one per glPassThrough.
 struct FeedbackPrimitive {
-    GLenum kind;                               // GL_POLYGON_TOKEN, GL_LINE_TOKEN, ...
-    std::vector<std::array<float, 3>> points;  // window x, y and depth
+    GLenum kind;                                // GL_POLYGON_TOKEN, GL_PASS_THROUGH_TOKEN, ...
+    std::vector<std::array<float, 3>> points;   // window x, y and depth
+    std::vector<std::array<float, 4>> colours;  // RGBA of each point, under GL_3D_COLOR
+    float passThrough;                          // the value of a GL_PASS_THROUGH_TOKEN
 };
-std::vector<FeedbackPrimitive> CaptureFeedback(void (*draw)());
+std::vector<FeedbackPrimitive> CaptureFeedback(void (*draw)(), GLenum type = GL_3D);
 
 #endif

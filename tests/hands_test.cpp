@@ -165,11 +165,7 @@ static std::vector<std::vector<std::array<float, 3>>> ColoursAt(const SYSTEMTIME
     glPushMatrix();
     glLoadIdentity();
     glColor3f(0.0f, 1.0f, 0.0f);  // not to be seen: every hand has its colour
-    std::vector<GLfloat> buffer(1 << 16);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    DrawHands();
-    const GLint used = glRenderMode(GL_RENDER);
+    const std::vector<FeedbackPrimitive> drawn = CaptureFeedback(DrawHands, GL_3D_COLOR);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -178,15 +174,14 @@ static std::vector<std::vector<std::array<float, 3>>> ColoursAt(const SYSTEMTIME
     PlatformSetLocalTime(nullptr);
 
     std::vector<std::vector<std::array<float, 3>>> colours;
-    for (GLint i = 0; i < used;) {
-        if (static_cast<GLenum>(buffer[i++]) != GL_POLYGON_TOKEN) {
+    for (const FeedbackPrimitive& primitive : drawn) {
+        if (primitive.kind != GL_POLYGON_TOKEN) {
             ADD_FAILURE() << "expected only polygons";
             break;
         }
-        const int count = static_cast<int>(buffer[i++]);
         std::vector<std::array<float, 3>> polygon;
-        for (int k = 0; k < count; ++k, i += 7) {
-            polygon.push_back({buffer[i + 3], buffer[i + 4], buffer[i + 5]});
+        for (const std::array<float, 4>& colour : primitive.colours) {
+            polygon.push_back({colour[0], colour[1], colour[2]});
         }
         colours.push_back(polygon);
     }

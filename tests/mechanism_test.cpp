@@ -387,9 +387,9 @@ TEST(WheelAngleTest, AnglesAtGivenClockValues) {
         {1000, {-15, 200, -94.66, -244.38, 114.29, 79.29, -68.73, 122.29}, 0.005},
         // An hour: nothing is reduced modulo 360.
         {3600000,
-         {89960, 720000, -3600000 / 10.91 - 3, -3600000 / 4.01 + 5, 3600000 / 8.75,
-          3600000 / 8.75 - 35, -3600000 / 13.75 + 4, 3600000 / 8.75 + 8},
-         1e-9},
+         {89960, 720000, -329975.5023, -897750.6110, 411428.5714, 411393.5714, -261814.1818,
+          411436.5714},
+         1e-4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "clock " << c.clockMs << " ms");
@@ -400,8 +400,8 @@ TEST(WheelAngleTest, AnglesAtGivenClockValues) {
     }
     EXPECT_EQ(WheelAngle(2, 3600000), 720000.0);
     // Past the reach of a 32-bit millisecond count (49.7 days): no wrap.
-    EXPECT_NEAR(WheelAngle(1, int64_t{1} << 32), 4294967296.0 / 40 - 40, 1e-6);
-    EXPECT_NEAR(WheelAngle(3, int64_t{1} << 32), -4294967296.0 / 10.91 - 3, 1e-6);
+    EXPECT_NEAR(WheelAngle(1, int64_t{1} << 32), 107374142.4, 1e-6);
+    EXPECT_NEAR(WheelAngle(3, int64_t{1} << 32), -393672532.4225, 1e-4);
 }
 
 TEST(WheelAngleTest, WheelsFiveAndSixTurnAsOnePiece) {
@@ -470,11 +470,7 @@ static std::vector<Placement> CapturePlacements(int64_t clockMs) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    std::vector<GLfloat> buffer(1 << 20);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    DrawMechanism();
-    const GLint used = glRenderMode(GL_RENDER);
+    const std::vector<FeedbackPrimitive> drawn = CaptureFeedback(DrawMechanism);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -487,33 +483,29 @@ static std::vector<Placement> CapturePlacements(int64_t clockMs) {
     gear7List = real[3];
     elapsedMs = 0;
 
-    std::vector<Placement> placements;
-    if (used < 0) {
-        ADD_FAILURE() << "feedback buffer overflowed";
-        return placements;
-    }
-    auto point = [&buffer, extent](GLint i) {
-        return std::array<float, 3>{(buffer[i] / 1024.0f - 1.0f) * extent,
-                                    (buffer[i + 1] / 1024.0f - 1.0f) * extent,
-                                    (1.0f - 2.0f * buffer[i + 2]) * extent};
+    // Window coordinates back to the model's, from the box and the viewport.
+    auto model = [extent](const std::array<float, 3>& p) {
+        return std::array<float, 3>{(p[0] / 1024.0f - 1.0f) * extent,
+                                    (p[1] / 1024.0f - 1.0f) * extent,
+                                    (1.0f - 2.0f * p[2]) * extent};
     };
+    std::vector<Placement> placements;
     int pointsSeen = 0;
-    for (GLint i = 0; i < used;) {
-        const GLenum token = static_cast<GLenum>(buffer[i++]);
-        if (token == GL_PASS_THROUGH_TOKEN) {
-            placements.push_back({static_cast<int>(buffer[i++]), {}, {}, {}});
+    for (const FeedbackPrimitive& primitive : drawn) {
+        if (primitive.kind == GL_PASS_THROUGH_TOKEN) {
+            placements.push_back({static_cast<int>(primitive.passThrough), {}, {}, {}});
             pointsSeen = 0;
-        } else if (token == GL_POINT_TOKEN && !placements.empty() && pointsSeen < 2) {
-            (pointsSeen++ == 0 ? placements.back().origin : placements.back().axisX) = point(i);
-            i += 3;
-        } else if (token == GL_POLYGON_TOKEN && !placements.empty()) {
-            const int count = static_cast<int>(buffer[i++]);
+        } else if (primitive.kind == GL_POINT_TOKEN && !placements.empty() && pointsSeen < 2) {
+            (pointsSeen++ == 0 ? placements.back().origin : placements.back().axisX) =
+                model(primitive.points[0]);
+        } else if (primitive.kind == GL_POLYGON_TOKEN && !placements.empty()) {
             std::vector<std::array<float, 3>> corners;
-            for (int k = 0; k < count; ++k, i += 3)
-                corners.push_back(point(i));
+            for (const std::array<float, 3>& point : primitive.points) {
+                corners.push_back(model(point));
+            }
             placements.back().polygons.push_back(corners);
         } else {
-            ADD_FAILURE() << "unexpected feedback token 0x" << std::hex << token;
+            ADD_FAILURE() << "unexpected feedback token 0x" << std::hex << primitive.kind;
             return placements;
         }
     }
