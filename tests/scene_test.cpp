@@ -1,8 +1,6 @@
-// The fixed GL state that the scene sets once, and the view transform that
-// each frame places, read back from GL.
+// The fixed GL state that the scene sets once and the view transform that
+// each frame places, read back from GL; the crystal in the frame's pixels.
 #include <gtest/gtest.h>
-
-#include <math.h>
 
 #include <vector>
 
@@ -128,13 +126,12 @@ struct ViewCase {
 
 TEST(DrawFrameTest, PlacesTheViewSwayingOrSteered) {
     ASSERT_TRUE(SceneReady());
-    const int64_t quarter = 471;  // ms: about a quarter cycle of the sway
+    // The sway turns 30 cos(t) degrees about X and 30 sin(t) + 10 about Y,
+    // t being the clock in units of 300 ms.
     const ViewCase cases[] = {
         {-1, 0, 30.0f, 10.0f},
-        {-1, quarter, static_cast<float>(30 * cos(quarter / 300.0)),
-         static_cast<float>(30 * sin(quarter / 300.0) + 10)},
-        {-1, 1000, static_cast<float>(30 * cos(1000 / 300.0)),
-         static_cast<float>(30 * sin(1000 / 300.0) + 10)},
+        {-1, 471, 0.02389f, 39.99999f},  // about a quarter cycle: X level, Y at its top
+        {-1, 1000, -29.45022f, 4.28296f},
         // After a press or release the stored angles apply, whatever the clock.
         {1, 1000, -5.0f, 0.0f},
         {0, 1000, -5.0f, 0.0f},
