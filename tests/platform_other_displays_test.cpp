@@ -12,13 +12,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -484,7 +481,7 @@ TEST(OtherDisplayTest, ReturnOrEscapeAnswersTheSdlBox) {
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     Display* display = XOpenDisplay(server.Display().c_str());
     ASSERT_NE(display, nullptr);
-    XSetErrorHandler(IgnoreXError);  // a window may go while its name is read
+    const XErrorHandler saved = XSetErrorHandler(IgnoreXError);  // a window may go while named
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
     FakeTools noTools;  // PATH holds neither zenity nor xmessage
@@ -520,6 +517,7 @@ TEST(OtherDisplayTest, ReturnOrEscapeAnswersTheSdlBox) {
         << "the box went to standard error instead:\n"
         << error;
     XCloseDisplay(display);
+    XSetErrorHandler(saved);
 }
 
 // Whether process `pid` has ended (gone, or a zombie nobody has reaped yet).
