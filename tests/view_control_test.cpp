@@ -1,4 +1,5 @@
-// Mouse steering and toggle keys, driven through the window procedure.
+// Mouse steering, the mouse capture that each press takes, and the toggle
+// keys, driven through the window procedure.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
