@@ -57,7 +57,8 @@ HWND LayerTest::NewWindow(DWORD style, int x, int y, int width, int height) {
     HWND window = CreateWindowExA(0, className, title.c_str(), style, x, y, width, height, nullptr,
                                   nullptr, GetModuleHandleA(nullptr), nullptr);
     EXPECT_NE(window, nullptr) << "no display? DISPLAY="
-                               << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset");
+                               << (getenv("DISPLAY") ? getenv("DISPLAY") : "unset")
+                               << "; SDL says: " << SDL_GetError();
     if (window != nullptr) {
         windows.push_back(window);
     }
