@@ -32,6 +32,12 @@ int ProgramMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!CreateMainWindow(800, 600, false, 32)) {
         return 0;
     }
+    const int result = RunFrameLoop(nullptr);
+    DestroyMainWindow(false);
+    return result;
+}
+
+int RunFrameLoop(bool (*beforeFrame)(void)) {
     const DWORD startTick = GetTickCount();
     DWORD lastTick = startTick;  // tick count at the previous drawn frame
     int64_t rawMs = 0;           // true ms since startTick, in 64 bits
@@ -45,6 +51,8 @@ int ProgramMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
             }
+        } else if (beforeFrame != nullptr && !beforeFrame()) {
+            done = true;
         } else {
             const DWORD tick = GetTickCount();
             rawMs = AdvanceRawMs(rawMs, lastTick, tick);
@@ -59,6 +67,5 @@ int ProgramMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             }
         }
     }
-    DestroyMainWindow(false);
     return static_cast<int>(msg.wParam);
 }

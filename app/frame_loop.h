@@ -1,5 +1,6 @@
 // The program's life: create the window, run the frame loop with its
-// millisecond clock, tear everything down.
+// millisecond clock, tear everything down. The screen saver runs the same
+// loop on its own window.
 #ifndef WATCH_APP_FRAME_LOOP_H
 #define WATCH_APP_FRAME_LOOP_H
 
@@ -18,5 +19,12 @@ int64_t AdvanceRawMs(int64_t rawMs, DWORD previousTick, DWORD tick);
 // down. Returns 0 when the window could not be made, otherwise the wParam of
 // the last message retrieved.
 int ProgramMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+
+// The frame loop on the window that has been made: each pass dispatches one
+// message or, with the queue empty, draws and swaps one frame, ending on
+// WM_QUIT or after the frame that finds Escape down. beforeFrame, when not
+// nullptr, is asked on each pass that would draw and ends the loop instead
+// by returning false. Returns the wParam of the last message retrieved.
+int RunFrameLoop(bool (*beforeFrame)(void));
 
 #endif

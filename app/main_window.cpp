@@ -1,7 +1,7 @@
-// The program's one window: its class, device context, pixel format and
-// OpenGL rendering context, their release, the projection that follows the
-// window's size, and the window procedure (its mouse branch lives in
-// view_control.cpp).
+// The program's one window (or the screen saver's in its place): its class,
+// device context, pixel format and OpenGL rendering context, their release,
+// the projection that follows the window's size, and the window procedure
+// (its mouse branch lives in view_control.cpp).
 #include "app/main_window.h"
 
 #include "app/view_control.h"
@@ -33,47 +33,33 @@ static bool FailCreation(bool fullscreen, const char* text) {
     return false;
 }
 
-bool CreateMainWindow(int width, int height, bool fullscreen, int colorBits) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-
+// Registers the window class of `instance` with this window procedure and
+// class cursor. False after a failure, which has been reported.
+static bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure, HCURSOR cursor) {
     WNDCLASSA windowClass = {};
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hCursor = cursor;
     windowClass.lpszClassName = windowClassName;
     if (RegisterClassA(&windowClass) == 0) {
         ShowError("Failed to register the window class!");
         return false;
     }
+    return true;
+}
 
-    if (fullscreen) {
-        DEVMODEA mode = {};
-        mode.dmSize = sizeof(mode);
-        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-        mode.dmBitsPerPel = colorBits;
-        mode.dmPelsWidth = width;
-        mode.dmPelsHeight = height;
-        if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_FAILED) {
-            ShowError("Unable to switch to fullscreen!");
-            fullscreen = false;
-        }
-    }
-
-    DWORD exStyle;
-    DWORD style;
-    if (fullscreen) {
-        exStyle = WS_EX_APPWINDOW;
-        style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-        ShowCursor(FALSE);
-    } else {
-        exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
-        style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    }
-
-    // width and height are the outer size, frame and caption included.
-    mainWindow = CreateWindowExA(exStyle, windowClassName, windowTitle, style, 0, 0, width, height,
-                                 nullptr, nullptr, instance, nullptr);
+// Once the class is registered: creates the window with these styles and
+// outer rectangle (px) under `parent` (nullptr for a top-level window), its
+// device context, pixel format and rendering context, makes the context
+// current, shows the window, gives it the foreground and the focus when
+// takeFocus, fits the projection to width x height and sets up the scene.
+// False after a failure, which has been reported and cleaned up.
+static bool CreateWindowAndContext(HINSTANCE instance, DWORD exStyle, DWORD style, int x, int y,
+                                   int width, int height, HWND parent, bool fullscreen,
+                                   int colorBits, bool takeFocus) {
+    mainWindow = CreateWindowExA(exStyle, windowClassName, windowTitle, style, x, y, width, height,
+                                 parent, nullptr, instance, nullptr);
     if (mainWindow == nullptr) {
         return FailCreation(fullscreen, "Unable to create window!");
     }
@@ -108,11 +94,59 @@ bool CreateMainWindow(int width, int height, bool fullscreen, int colorBits) {
     }
 
     ShowWindow(mainWindow, SW_SHOW);
-    SetForegroundWindow(mainWindow);
-    SetFocus(mainWindow);
+    if (takeFocus) {
+        SetForegroundWindow(mainWindow);
+        SetFocus(mainWindow);
+    }
     ResizeViewport(width, height);
     InitScene();
     return true;
+}
+
+bool CreateMainWindow(int width, int height, bool fullscreen, int colorBits) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!RegisterWindowClass(instance, MainWindowProc, LoadCursorA(nullptr, IDC_ARROW))) {
+        return false;
+    }
+
+    if (fullscreen) {
+        DEVMODEA mode = {};
+        mode.dmSize = sizeof(mode);
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        mode.dmBitsPerPel = colorBits;
+        mode.dmPelsWidth = width;
+        mode.dmPelsHeight = height;
+        if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_FAILED) {
+            ShowError("Unable to switch to fullscreen!");
+            fullscreen = false;
+        }
+    }
+
+    DWORD exStyle;
+    DWORD style;
+    if (fullscreen) {
+        exStyle = WS_EX_APPWINDOW;
+        style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+        ShowCursor(FALSE);
+    } else {
+        exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
+        style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    }
+
+    // width and height are the outer size, frame and caption included.
+    return CreateWindowAndContext(instance, exStyle, style, 0, 0, width, height, nullptr,
+                                  fullscreen, colorBits, true);
+}
+
+bool CreateSaverWindow(WNDPROC procedure, DWORD exStyle, DWORD style, int x, int y, int width,
+                       int height, HWND parent) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    // No class cursor: over the saver the pointer shows as ShowCursor says.
+    if (!RegisterWindowClass(instance, procedure, nullptr)) {
+        return false;
+    }
+    return CreateWindowAndContext(instance, exStyle, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, x,
+                                  y, width, height, parent, false, 32, parent == nullptr);
 }
 
 void DestroyMainWindow(bool fullscreen) {
@@ -141,6 +175,19 @@ void DestroyMainWindow(bool fullscreen) {
         ShowError("Unable to unregister window class!");
         appInstance = nullptr;
     }
+}
+
+void ReleaseLostWindow() {
+    if (!wglMakeCurrent(nullptr, nullptr)) {
+        ShowError("Release of DC and RC failed!");
+    }
+    if (!wglDeleteContext(renderContext)) {
+        ShowError("Release of rendering context failed!");
+    }
+    renderContext = nullptr;
+    deviceContext = nullptr;
+    mainWindow = nullptr;
+    UnregisterClassA(windowClassName, appInstance);
 }
 
 void ResizeViewport(int width, int height) {

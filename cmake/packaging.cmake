@@ -24,8 +24,12 @@ set(VELQUIST_MAINTAINER "Orvella <maintainers@users.noreply.c-seed-81640d14.exam
     CACHE STRING "Name and e-mail address of the packages' maintainer")
 
 if(WIN32)
-  # The zip holds one folder with the program and a short README.txt.
+  # The zip holds one folder with the program, the same program as a screen
+  # saver (velquist.scr) and a short README.txt.
   install(TARGETS velquist RUNTIME DESTINATION .)
+  # A copy of the installed (so, when packaged, stripped) program.
+  install(CODE "file(COPY_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/velquist.exe\"
+                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/velquist.scr\")")
   configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in
                  ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
@@ -76,6 +80,18 @@ else()
   install(FILES ${generated}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
+  # The XScreenSaver hack: a link to the program in the folder where the
+  # daemon looks for hacks, and the settings file its settings dialog reads.
+  set(hackLinks ${generated}/hack)
+  file(MAKE_DIRECTORY ${hackLinks}/program ${hackLinks}/debian)
+  file(CREATE_LINK ../../${CMAKE_INSTALL_BINDIR}/velquist ${hackLinks}/program/velquist SYMBOLIC)
+  file(CREATE_LINK ../../games/velquist ${hackLinks}/debian/velquist SYMBOLIC)
+  install(FILES ${hackLinks}/program/velquist DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
+          COMPONENT program)
+  install(FILES ${hackLinks}/debian/velquist DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
+          COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES packaging/velquist.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+
   install(FILES assets/velquist.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${generated}/com.orvella.velquist.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -102,6 +118,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
   # On Wayland the window's title bar comes from libdecor's plugin.
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity | x11-utils, libdecor-0-plugin-1-cairo")
+  # It is also a hack for XScreenSaver.
+  set(CPACK_DEBIAN_PACKAGE_ENHANCES xscreensaver)
 endif()
 
 include(CPack)

@@ -10,11 +10,16 @@
 // xmessage) that the program waits for. Such a child never outlives the
 // program: the kernel ends it when the program dies, and a termination signal
 // ends it at once, so that the program can go on to close.
+//
+// A named mutex is a lock (flock) on a file of its name, which the kernel
+// lets go with the file: at CloseHandle or at the end of the process.
 #include "platform/posix_process.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -187,4 +192,40 @@ int layer::posix::RunAndWait(const std::string& path, const std::vector<std::str
         }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The lock file of a name: in XDG_RUNTIME_DIR (else /tmp), named after the
+// user and the name, whose characters other than letters, digits, '.', '-'
+// and '_' become '_'.
+static std::string LockFilePath(const char* name) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string path = runtime != nullptr && *runtime != '\0' ? runtime : "/tmp";
+    path += "/win32-layer-mutex-" + std::to_string(static_cast<unsigned long>(getuid())) + "-";
+    for (const char* c = name; *c != '\0'; ++c) {
+        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                           (*c >= '0' && *c <= '9') || *c == '.' || *c == '-' || *c == '_';
+        path += plain ? *c : '_';
+    }
+    return path;
+}
+
+int layer::posix::OpenNamedLock(const char* name, bool* held) {
+    const int lock =
+        open(LockFilePath(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock < 0) {
+        *held = false;
+        return -1;
+    }
+    int result = 0;
+    do {
+        result = flock(lock, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    *held = result == 0;
+    return lock;
+}
+
+void layer::posix::ReleaseNamedLock(int lock) {
+    if (lock >= 0) {
+        close(lock);
+    }
 }

@@ -1,5 +1,5 @@
-// The POSIX backend of the Win32 layer: the termination signals and the
-// child processes that show message boxes. The surface calls down into it;
+// The POSIX backend of the Win32 layer: the termination signals, the child
+// processes that show message boxes, and the locks behind named mutexes. The surface calls down into it;
 // it calls nothing of the surface. A termination signal is recorded here
 // for the message queue to turn into close requests, and it ends at once
 // the child of a box being shown, so that the box's caller goes on.
@@ -37,6 +37,15 @@ std::string FindOnPath(const char* name);
 // thread end first. Returns its exit status, or -1 when it could not be
 // started or did not exit by itself.
 int RunAndWait(const std::string& path, const std::vector<std::string>& arguments);
+
+// Named locks, which the layer's named mutexes are: a lock (flock) on a file
+// of that name in the user's runtime folder (XDG_RUNTIME_DIR, else /tmp).
+// One open file holds a name at a time; the kernel lets it go when the file
+// is closed, by ReleaseNamedLock or by the end of the process. OpenNamedLock
+// returns the open file (-1 when it cannot be opened) and whether it holds
+// the name or found it held already.
+int OpenNamedLock(const char* name, bool* held);
+void ReleaseNamedLock(int lock);
 
 }  // namespace posix
 }  // namespace layer

@@ -6,39 +6,61 @@
 //
 // What a port must provide (everything below is implemented in platform/):
 //
-//   kernel32  GetModuleHandleA, GetTickCount, GetLocalTime, GetLastError,
-//             SetLastError, FindResourceA, LoadResource, LockResource,
-//             SizeofResource
+//   kernel32  GetModuleHandleA, GetModuleFileNameA, GetTickCount,
+//             GetLocalTime, GetLastError, SetLastError, FindResourceA,
+//             LoadResource, LockResource, SizeofResource, CreateMutexA,
+//             CloseHandle
 //   user32    RegisterClassA, UnregisterClassA, CreateWindowExA, DestroyWindow,
-//             ShowWindow, SetForegroundWindow, SetFocus, GetClientRect,
-//             AdjustWindowRectEx, GetDC, ReleaseDC, PeekMessageA,
-//             TranslateMessage, DispatchMessageA, SendMessageA, PostMessageA,
-//             PostQuitMessage, DefWindowProcA, SetCapture, ReleaseCapture,
-//             GetCapture, ShowCursor, LoadCursorA, ChangeDisplaySettingsA,
+//             IsWindow, ShowWindow, MoveWindow, SetForegroundWindow, SetFocus,
+//             GetClientRect, AdjustWindowRectEx, GetDC, ReleaseDC,
+//             PeekMessageA, TranslateMessage, DispatchMessageA, SendMessageA,
+//             PostMessageA, PostQuitMessage, DefWindowProcA, SetCapture,
+//             ReleaseCapture, GetCapture, GetCursorPos, ShowCursor,
+//             LoadCursorA, GetSystemMetrics, ChangeDisplaySettingsA,
 //             MessageBoxA
 //   gdi32     ChoosePixelFormat, SetPixelFormat, DescribePixelFormat,
 //             SwapBuffers
 //   opengl32  wglCreateContext, wglDeleteContext, wglMakeCurrent,
 //             wglGetCurrentContext, wglGetCurrentDC (GL 1.1 itself comes
 //             from the system's libGL)
-//   entry     main(), which calls the program's WinMain like a C runtime
+//   entry     main(), which calls the program's WinMain like a C runtime;
+//             XScreenSaver's options for a hack become the Windows screen
+//             saver's: --root or -root is /p with the window XScreenSaver
+//             names in XSCREENSAVER_WINDOW (else the root window),
+//             --window-id ID or -window-id ID (decimal, or hex after 0x) is
+//             /p with that window, --window is no argument at all
 //
 // Messages the layer generates: WM_NCCREATE and WM_CREATE (from
 // CreateWindowExA, lParam a CREATESTRUCTA), WM_SIZE and WM_SHOWWINDOW (from
-// the first ShowWindow and from resizing), WM_SETFOCUS, WM_KILLFOCUS,
+// the first ShowWindow, from MoveWindow and from resizing), WM_SETFOCUS, WM_KILLFOCUS,
 // WM_DESTROY and WM_NCDESTROY, WM_KEYDOWN/WM_KEYUP, WM_SYSKEYDOWN/WM_SYSKEYUP,
 // WM_CHAR/WM_SYSCHAR (from TranslateMessage), WM_MOUSEMOVE,
 // WM_[LRM]BUTTON(DOWN|UP), WM_MOUSEWHEEL, WM_CAPTURECHANGED, WM_SYSCOMMAND
 // with SC_CLOSE (the window manager's close request, and Alt+F4 in
 // DefWindowProcA), WM_CLOSE (from DefWindowProcA; and posted to every window
 // when the process gets SIGTERM, SIGINT or SIGHUP or loses its display, and
-// to a window that another program destroyed), WM_QUIT.
+// to a window that another program destroyed, or whose foreign parent it
+// destroyed), WM_QUIT.
 //
 // Where the layer deliberately differs from Windows:
 //
-//   windows     top-level windows only: a child window, or an owner that is
-//               not a live window, is refused. No non-client messages beyond
+//   windows     top-level windows, and children of foreign windows: a child
+//               of one of the layer's own windows, or an owner that is not a
+//               live window, is refused. No non-client messages beyond
 //               WM_NCCREATE and WM_NCDESTROY.
+//   foreign     a handle that is none of the layer's windows may name
+//               another program's X11 window by its X id (the handle's
+//               value): IsWindow tells whether that window exists and
+//               GetClientRect gives its size. A WS_CHILD window whose parent
+//               is such a window draws on that window itself, with the
+//               window's own visual (its pixel format is the one that visual
+//               offers), at its size: the foreign window's resizes come as
+//               WM_SIZE, MoveWindow leaves it as it is, it is neither shown,
+//               hidden, raised nor focused by the layer and takes no input
+//               (its owner keeps that). When the foreign window is destroyed,
+//               the child is asked to close (WM_CLOSE), as a window destroyed
+//               by another program is, and IsWindow of the foreign handle
+//               turns FALSE. Destroying the child leaves the foreign window.
 //   frame       a framed window's frame is a fixed 4 px at the left, right
 //               and bottom and 23 px at the top (caption and border), as
 //               Windows draws a classic frame; the window manager's own
@@ -64,6 +86,16 @@
 //               standard error. Those fallbacks offer only OK.
 //   modules     GetModuleHandleA knows only the executable; its resources
 //               are the table built from the same .rc that windres compiles.
+//               GetModuleFileNameA gives the path the process was started by
+//               (its argv[0]).
+//   mutexes     CreateMutexA knows named mutexes only, as a lock on a file
+//               of the user's runtime folder: while a handle is open, a
+//               second CreateMutexA of the name, in any process of the user,
+//               gets ERROR_ALREADY_EXISTS. Nothing waits on them; ownership
+//               and security attributes are not modelled.
+//   metrics     GetSystemMetrics knows the screen and the virtual screen
+//               (SM_CXSCREEN, SM_CYSCREEN, SM_XVIRTUALSCREEN to
+//               SM_CYVIRTUALSCREEN, SM_CMONITORS); anything else is 0.
 #ifndef WATCH_PLATFORM_WIN32_H
 #define WATCH_PLATFORM_WIN32_H
 
@@ -238,6 +270,12 @@ typedef struct _devicemodeA {
     DWORD dmPanningHeight;
 } DEVMODEA;
 
+typedef struct _SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+
 typedef struct _SYSTEMTIME {
     WORD wYear;
     WORD wMonth;
@@ -279,6 +317,7 @@ typedef struct _SYSTEMTIME {
 #define WS_MAXIMIZEBOX 0x00010000L
 #define WS_OVERLAPPEDWINDOW \
     (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_WINDOWEDGE 0x00000100L
 #define WS_EX_APPWINDOW 0x00040000L
 
@@ -401,11 +440,25 @@ typedef struct _SYSTEMTIME {
 // Cursors
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 
+// System metrics
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_XVIRTUALSCREEN 76
+#define SM_YVIRTUALSCREEN 77
+#define SM_CXVIRTUALSCREEN 78
+#define SM_CYVIRTUALSCREEN 79
+#define SM_CMONITORS 80
+
+// Longest path the ...A file functions take, terminating zero included
+#define MAX_PATH 260
+
 // Errors reported by GetLastError
 #define ERROR_SUCCESS 0
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_ALREADY_EXISTS 183
 #define ERROR_CLASS_ALREADY_EXISTS 1410
 #define ERROR_CLASS_DOES_NOT_EXIST 1411
 #define ERROR_INVALID_PIXEL_FORMAT 2000
@@ -419,6 +472,7 @@ extern "C" {
 
 // kernel32
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 DWORD WINAPI GetTickCount(void);
 void WINAPI GetLocalTime(SYSTEMTIME* localTime);
 DWORD WINAPI GetLastError(void);
@@ -427,6 +481,8 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
 LPVOID WINAPI LockResource(HGLOBAL resourceData);
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
+BOOL WINAPI CloseHandle(HANDLE object);
 
 // user32
 ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
@@ -435,7 +491,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
                             int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param);
 BOOL WINAPI DestroyWindow(HWND window);
+BOOL WINAPI IsWindow(HWND window);
 BOOL WINAPI ShowWindow(HWND window, int showCommand);
+BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL WINAPI SetForegroundWindow(HWND window);
 HWND WINAPI SetFocus(HWND window);
 BOOL WINAPI GetClientRect(HWND window, RECT* rect);
@@ -452,8 +510,10 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
 HWND WINAPI SetCapture(HWND window);
 BOOL WINAPI ReleaseCapture(void);
 HWND WINAPI GetCapture(void);
+BOOL WINAPI GetCursorPos(POINT* point);
 int WINAPI ShowCursor(BOOL show);
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName);
+int WINAPI GetSystemMetrics(int index);
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 

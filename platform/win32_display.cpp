@@ -1,7 +1,8 @@
 // Display modes of the Win32 layer: ChangeDisplaySettingsA. A mode the display
 // can show is remembered, and a popup window that covers exactly that mode
 // from (0, 0) is made as a fullscreen SDL window, which switches the mode
-// while it is shown.
+// while it is shown. Also GetSystemMetrics: the sizes of the screen and of
+// the virtual screen that all the monitors make together.
 #include "platform/win32_display.h"
 
 #include <SDL.h>
@@ -70,4 +71,48 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     modeState.width = wanted.w;
     modeState.height = wanted.h;
     return DISP_CHANGE_SUCCESSFUL;
+}
+
+// Public: the main monitor's size (SM_CXSCREEN, SM_CYSCREEN, px), the
+// rectangle around every monitor (SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN,
+// SM_CXVIRTUALSCREEN, SM_CYVIRTUALSCREEN, px) and the number of monitors
+// (SM_CMONITORS). 0 for any other index, and when there is no display.
+int WINAPI GetSystemMetrics(int index) {
+    LAYER_FAIL_IF_ASKED(0, layer::keepLastError);
+    if (!layer::EnsureVideo()) {
+        return 0;
+    }
+    const int monitors = SDL_GetNumVideoDisplays();
+    SDL_Rect all = {0, 0, 0, 0};
+    SDL_Rect main = {0, 0, 0, 0};
+    for (int monitor = 0; monitor < monitors; ++monitor) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(monitor, &bounds) != 0) {
+            continue;
+        }
+        if (monitor == 0) {
+            main = bounds;
+            all = bounds;
+        } else {
+            SDL_UnionRect(&all, &bounds, &all);
+        }
+    }
+    switch (index) {
+        case SM_CXSCREEN:
+            return main.w;
+        case SM_CYSCREEN:
+            return main.h;
+        case SM_XVIRTUALSCREEN:
+            return all.x;
+        case SM_YVIRTUALSCREEN:
+            return all.y;
+        case SM_CXVIRTUALSCREEN:
+            return all.w;
+        case SM_CYVIRTUALSCREEN:
+            return all.h;
+        case SM_CMONITORS:
+            return monitors > 0 ? monitors : 0;
+        default:
+            return 0;
+    }
 }

@@ -1,8 +1,8 @@
 // Input of the Win32 layer: SDL keyboard, mouse and window events become the
 // messages a Windows program gets (WM_KEYDOWN, WM_SYSKEYDOWN, WM_MOUSEMOVE,
 // WM_LBUTTONDOWN, WM_SYSCOMMAND SC_CLOSE, ...), which the message queue takes
-// in; the characters keys type (for TranslateMessage), mouse capture and the
-// cursor.
+// in; the characters keys type (for TranslateMessage), mouse capture, the
+// pointer's position and the cursor.
 //
 // A key's virtual-key code follows its label, as on Windows: the typing keys
 // (letters, digits, punctuation) take it from the symbol the active keyboard
@@ -14,6 +14,7 @@
 
 #include "platform/win32_faults.h"
 #include "platform/win32_time.h"
+#include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
 
 // Virtual-key codes that win32.h does not name (US layout).
@@ -580,6 +581,22 @@ BOOL WINAPI ReleaseCapture(void) {
 HWND WINAPI GetCapture(void) {
     LAYER_FAIL_IF_ASKED(nullptr, layer::keepLastError);
     return inputState.captureWindow;
+}
+
+// Public: the pointer's position in screen px. FALSE when there is no
+// display to ask or no place to put it.
+BOOL WINAPI GetCursorPos(POINT* point) {
+    LAYER_FAIL_IF_ASKED(FALSE, layer::keepLastError);
+    if (point == nullptr || !layer::EnsureVideo() || layer::DisplayLost()) {
+        layer::SetError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    point->x = x;
+    point->y = y;
+    return TRUE;
 }
 
 // Public: adds 1 (show) or -1 to the cursor's display counter and returns

@@ -2,10 +2,14 @@
 // client area's size at the client area's place, borderless, resizable and
 // fullscreen as the window's style says, watched by the X11 backend while it
 // lives. Because an X11 window's visual is fixed when the window is made, it
-// is made only once it is known whether it needs OpenGL.
+// is made only once it is known whether it needs OpenGL. A child of a
+// foreign window (another program's X11 window) has that window itself as
+// its native window.
 #include "platform/win32_native_window.h"
 
 #include <SDL.h>
+
+#include <stdint.h>
 
 #include <algorithm>
 
@@ -24,6 +28,36 @@ static void DestroySdlWindow(SDL_Window* native) {
     layer::x11::ForgetWindow(native);
 }
 
+// Makes the native window of a child of a foreign window: SDL's window on
+// that very X window, always fit for OpenGL, whose contexts then take the
+// window's own visual. The layer names no class on it and shows, hides and
+// raises nothing of it; it follows the window's resizes and destruction.
+static bool CreateNativeWindowFrom(PlatformWindow* record) {
+    if (record->sdlWindow != nullptr) {
+        return true;
+    }
+    if (layer::DisplayLost()) {
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    const unsigned long errorMark = layer::x11::ErrorMark();
+    SDL_Window* native = SDL_CreateWindowFrom(
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(record->foreignId)));
+    if (native == nullptr) {
+        return false;
+    }
+    if (layer::x11::ErrorsSince(errorMark)) {
+        SDL_DestroyWindow(native);
+        return false;
+    }
+    record->sdlWindow = native;
+    record->sdlHasGl = true;
+    SDL_GetWindowSize(native, &record->clientWidth, &record->clientHeight);
+    layer::x11::WatchWindow(native, record->title.c_str());
+    layer::x11::FollowForeignWindow(native);
+    return true;
+}
+
 bool layer::CreateNativeWindow(HWND window, bool opengl) {
     PlatformWindow* record = layer::FindWindowRecord(window);
     if (record == nullptr || !layer::EnsureVideo()) {
@@ -31,6 +65,9 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     }
     if (record->sdlWindow != nullptr && (record->sdlHasGl || !opengl)) {
         return true;
+    }
+    if (record->foreignId != 0) {
+        return CreateNativeWindowFrom(record);
     }
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (opengl) {
@@ -46,6 +83,9 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     }
     if ((record->style & WS_THICKFRAME) != 0) {
         flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if ((record->exStyle & WS_EX_TOPMOST) != 0) {
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     }
     int outerWidth = record->clientWidth;
     int outerHeight = record->clientHeight;
@@ -97,4 +137,18 @@ void layer::DestroyNativeWindow(HWND window) {
 bool layer::NativeWindowLost(HWND window) {
     PlatformWindow* record = layer::FindWindowRecord(window);
     return layer::DisplayLost() || (record != nullptr && layer::x11::WindowLost(record->sdlWindow));
+}
+
+bool layer::ForeignWindowSize(HWND window, int* width, int* height) {
+    const unsigned long foreignId = layer::ForeignIdOf(window);
+    if (foreignId == 0) {
+        return false;
+    }
+    const PlatformWindow* child = layer::FindChildOfForeign(foreignId);
+    if (child != nullptr && child->sdlWindow != nullptr) {
+        *width = child->clientWidth;
+        *height = child->clientHeight;
+        return !layer::NativeWindowLost(const_cast<PlatformWindow*>(child));
+    }
+    return layer::x11::ForeignWindowSize(foreignId, width, height);
 }

@@ -16,6 +16,11 @@ void DestroyNativeWindow(HWND window);
 // Whether the native window is gone from under the layer: destroyed by
 // another program, or lost with the display.
 bool NativeWindowLost(HWND window);
+// Whether a handle that is none of the layer's windows names a foreign
+// window that is there, and its size, px. A foreign window one of the
+// layer's windows draws on is known from that window's native events; any
+// other is asked of the X server.
+bool ForeignWindowSize(HWND window, int* width, int* height);
 
 }  // namespace layer
 

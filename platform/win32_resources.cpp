@@ -1,5 +1,5 @@
-// The executable's module handle and resources: GetModuleHandleA,
-// FindResourceA, LoadResource, LockResource and SizeofResource, served from
+// The executable's module handle, file name and resources: GetModuleHandleA,
+// GetModuleFileNameA, FindResourceA, LoadResource, LockResource and SizeofResource, served from
 // the table the build generates from the resource script (or one a test
 // put in its place). Names and types compare without regard to case;
 // numbered ones ("#12" or MAKEINTRESOURCE(12)) compare as numbers.
@@ -26,12 +26,58 @@ struct PlatformModule {
 
 static PlatformModule executableModule = {0};  // the one module there is; its address is the handle
 
+
 // The table served and the resources found in it.
 static struct {
     const PlatformResource* servedTable = nullptr;  // a test's table, or NULL
     int servedCount = 0;                            // entries in servedTable
     std::deque<PlatformResourceInfo> found;         // every HRSRC handed out
+    std::string programPath;                        // the path the process was started by
+    bool programPathRead = false;                   // programPath has been read
 } resourceState;
+
+// The path the process was started by: the first argument the kernel keeps
+// in /proc/self/cmdline (the argv[0] main() got). Read once.
+static const std::string& ProgramPath(void) {
+    std::string& path = resourceState.programPath;
+    if (!resourceState.programPathRead) {
+        resourceState.programPathRead = true;
+        std::FILE* arguments = std::fopen("/proc/self/cmdline", "rb");
+        if (arguments != nullptr) {
+            int c = 0;
+            while ((c = std::fgetc(arguments)) != EOF && c != '\0') {
+                path += static_cast<char>(c);
+            }
+            std::fclose(arguments);
+        }
+    }
+    return path;
+}
+
+// Public: copies the path the process was started by into fileName (size
+// bytes, zero included) and returns its length. A path that does not fit is
+// cut to size - 1 characters, returns size and reports
+// ERROR_INSUFFICIENT_BUFFER. 0 for another module or no buffer.
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+    LAYER_FAIL_IF_ASKED(0, LAYER_ERROR_MOD_NOT_FOUND);
+    if (module != nullptr && module != &executableModule) {
+        layer::SetError(LAYER_ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    if (fileName == nullptr || size == 0) {
+        layer::SetError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const std::string& path = ProgramPath();
+    if (path.size() >= size) {
+        std::memcpy(fileName, path.data(), size - 1);
+        fileName[size - 1] = '\0';
+        layer::SetError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::memcpy(fileName, path.c_str(), path.size() + 1);
+    return static_cast<DWORD>(path.size());
+}
 
 // A resource name or type in the form it is compared in: "#<n>" for numbers
 // (MAKEINTRESOURCE or "#<digits>"), otherwise the text in upper case.

@@ -1,6 +1,7 @@
-// Windows of the Win32 layer: window classes, creating, showing, focusing and
-// destroying windows, their device contexts and the default window
-// procedure. The native window behind an HWND is made hidden, once it is
+// Windows of the Win32 layer: window classes, creating, showing, moving,
+// focusing and destroying windows, their device contexts and the default
+// window procedure; a child of a foreign window (another program's X11
+// window, named by its X id) draws on that window, at its size. The native window behind an HWND is made hidden, once it is
 // known whether it needs OpenGL; when a window is destroyed, its record, the
 // messages waiting for it, its capture and its current context all go.
 #include <algorithm>
@@ -112,7 +113,9 @@ static BOOL ShowOrHide(HWND window, int showCommand) {
                 return TRUE;
             }
             record->visible = false;
-            SDL_HideWindow(record->sdlWindow);
+            if (record->foreignId == 0) {  // a foreign window's owner shows and hides it
+                SDL_HideWindow(record->sdlWindow);
+            }
         }
         return wasVisible ? TRUE : FALSE;
     }
@@ -128,7 +131,9 @@ static BOOL ShowOrHide(HWND window, int showCommand) {
         return FALSE;
     }
     record->visible = true;
-    SDL_ShowWindow(record->sdlWindow);
+    if (record->foreignId == 0) {
+        SDL_ShowWindow(record->sdlWindow);
+    }
     if (!record->shownBefore) {
         record->shownBefore = true;
         int width = record->clientWidth;
@@ -202,10 +207,17 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         layer::SetError(LAYER_ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
-    // Only top-level windows exist here: an unknown owner and a child window
-    // are both refused, each with its own error.
-    const bool unknownParent = parent != nullptr && layer::FindWindowRecord(parent) == nullptr;
-    if (unknownParent || (style & WS_CHILD) != 0) {
+    // Top-level windows exist here, and children of a foreign window: an
+    // unknown owner and any other child window are both refused, each with
+    // its own error.
+    const bool child = (style & WS_CHILD) != 0;
+    int foreignWidth = 0;
+    int foreignHeight = 0;
+    const bool foreignParent =
+        child && layer::ForeignWindowSize(parent, &foreignWidth, &foreignHeight);
+    const bool unknownParent =
+        parent != nullptr && layer::FindWindowRecord(parent) == nullptr && !foreignParent;
+    if (unknownParent || (child && !foreignParent)) {
         layer::SetError(unknownParent ? LAYER_ERROR_INVALID_WINDOW_HANDLE
                                       : ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -214,9 +226,16 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         layer::SetError(LAYER_ERROR_NO_SYSTEM_RESOURCES);
         return nullptr;
     }
+    if (foreignParent) {  // it covers the foreign window, whatever size it asks for
+        x = 0;
+        y = 0;
+        width = foreignWidth;
+        height = foreignHeight;
+        style &= ~static_cast<DWORD>(WS_CAPTION | WS_THICKFRAME);
+    }
     layer::ApplyCursorVisibility();  // what ShowCursor asked before video ran
     // As Windows does, an overlapped window always has a caption.
-    if ((style & WS_POPUP) == 0) {
+    if ((style & (WS_POPUP | WS_CHILD)) == 0) {
         style |= WS_CAPTION | WS_CLIPSIBLINGS;
     }
     bool showNow = (style & WS_VISIBLE) != 0;
@@ -246,6 +265,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
     record->clientWidth = std::max(0, clientWidth);
     record->clientHeight = std::max(0, clientHeight);
+    record->foreignId = foreignParent ? layer::ForeignIdOf(parent) : 0;
     record->deviceContext = new PlatformDeviceContext{record};
     layer::AddWindowRecord(record);
     ++windowClass->windowCount;
@@ -298,6 +318,49 @@ BOOL WINAPI DestroyWindow(HWND window) {
     return TRUE;
 }
 
+// Public: whether the handle is a live window: one of the layer's, or a
+// foreign window that exists. FALSE for NULL and anything else.
+BOOL WINAPI IsWindow(HWND window) {
+    LAYER_FAIL_IF_ASKED(FALSE, layer::keepLastError);
+    if (layer::FindWindowRecord(window) != nullptr) {
+        return TRUE;
+    }
+    int width = 0;
+    int height = 0;
+    return layer::ForeignWindowSize(window, &width, &height) ? TRUE : FALSE;
+}
+
+// Public: moves and sizes a window to this outer rectangle (screen px, frame
+// included), sending WM_SIZE when its client size changes. `repaint` is not
+// used: every frame is drawn anew. A window drawn on a foreign window keeps
+// that window's place and size. FALSE for an invalid handle.
+BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+    (void)repaint;
+    LAYER_FAIL_IF_ASKED(FALSE, LAYER_ERROR_INVALID_WINDOW_HANDLE);
+    PlatformWindow* record = layer::FindWindowRecord(window);
+    if (record == nullptr) {
+        layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (record->foreignId != 0) {
+        return TRUE;
+    }
+    const bool framed = layer::HasFrame(record->style);
+    const int clientWidth =
+        std::max(0, width - (framed ? layer::frameLeft + layer::frameRight : 0));
+    const int clientHeight =
+        std::max(0, height - (framed ? layer::frameTop + layer::frameBottom : 0));
+    record->outerX = x;
+    record->outerY = y;
+    if (record->sdlWindow != nullptr && !layer::DisplayLost()) {
+        SDL_SetWindowPosition(record->sdlWindow, x + (framed ? layer::frameLeft : 0),
+                              y + (framed ? layer::frameTop : 0));
+        SDL_SetWindowSize(record->sdlWindow, std::max(1, clientWidth), std::max(1, clientHeight));
+    }
+    layer::NoteClientSize(window, clientWidth, clientHeight, SIZE_RESTORED);
+    return TRUE;
+}
+
 // Public: ShowOrHide, above.
 BOOL WINAPI ShowWindow(HWND window, int showCommand) {
     LAYER_FAIL_IF_ASKED(FALSE, LAYER_ERROR_INVALID_WINDOW_HANDLE);
@@ -312,7 +375,7 @@ BOOL WINAPI SetForegroundWindow(HWND window) {
         layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    if (record->visible && record->sdlWindow != nullptr) {
+    if (record->visible && record->sdlWindow != nullptr && record->foreignId == 0) {
         SDL_RaiseWindow(record->sdlWindow);
     }
     return TRUE;
@@ -330,16 +393,31 @@ HWND WINAPI SetFocus(HWND window) {
     }
     HWND previous = layer::MoveFocus(window);
     record = layer::FindWindowRecord(window);
-    if (record != nullptr && record->visible && record->sdlWindow != nullptr) {
+    if (record != nullptr && record->visible && record->sdlWindow != nullptr &&
+        record->foreignId == 0) {
         FocusNativeWindow(record->sdlWindow);
     }
     return previous;
 }
 
-// Public: the client rectangle: (0, 0) to the client width and height in px.
+// Public: the client rectangle: (0, 0) to the client width and height in px;
+// of a foreign window, its size.
 BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
     LAYER_FAIL_IF_ASKED(FALSE, LAYER_ERROR_INVALID_WINDOW_HANDLE);
     PlatformWindow* record = layer::FindWindowRecord(window);
+    if (record == nullptr && rect != nullptr) {
+        int width = 0;
+        int height = 0;
+        if (!layer::ForeignWindowSize(window, &width, &height)) {
+            layer::SetError(LAYER_ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        rect->left = 0;
+        rect->top = 0;
+        rect->right = width;
+        rect->bottom = height;
+        return TRUE;
+    }
     if (record == nullptr || rect == nullptr) {
         layer::SetError(record == nullptr ? LAYER_ERROR_INVALID_WINDOW_HANDLE
                                           : ERROR_INVALID_PARAMETER);

@@ -1,6 +1,7 @@
 // The records behind the Win32 layer's window handles: the live windows,
-// finding them, sending to their procedure, the keyboard focus, and the
-// client area as the native window reports it.
+// finding them (those drawn on another program's window too), sending to
+// their procedure, the keyboard focus, and the client area as the native
+// window reports it.
 #include "platform/win32_window_records.h"
 
 #include <algorithm>
@@ -119,4 +120,22 @@ HWND layer::MoveFocus(HWND window) {
 
 HWND layer::CurrentFocus(void) {
     return recordsState.focus;
+}
+
+unsigned long layer::ForeignIdOf(HWND window) {
+    // X resource ids are 29 bits wide.
+    const uintptr_t value = reinterpret_cast<uintptr_t>(window);
+    if (value == 0 || value >= (uintptr_t(1) << 29) || layer::FindWindowRecord(window) != nullptr) {
+        return 0;
+    }
+    return static_cast<unsigned long>(value);
+}
+
+PlatformWindow* layer::FindChildOfForeign(unsigned long foreignId) {
+    for (PlatformWindow* record : recordsState.windows) {
+        if (foreignId != 0 && record->foreignId == foreignId && !record->destroying) {
+            return record;
+        }
+    }
+    return nullptr;
 }

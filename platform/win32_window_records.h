@@ -57,6 +57,7 @@ struct PlatformWindow {
     bool fullscreen;                        // made as a fullscreen window of the display mode
     PlatformDeviceContext* deviceContext;   // its own device context
     int pixelFormat;                        // format number set by SetPixelFormat, 0 before
+    unsigned long foreignId;                // X id of the foreign window it draws on, 0 for none
 };
 
 // A device context: every window owns exactly one.
@@ -91,6 +92,12 @@ void NoteClientSize(HWND window, int clientWidth, int clientHeight, WPARAM kind)
 HWND MoveFocus(HWND window);
 // The window that has the keyboard focus (NULL when none of ours).
 HWND CurrentFocus(void);
+// The X id that a handle which is none of the layer's windows would name as
+// a foreign window (another program's X11 window): the handle's value when
+// that can be an X id, else 0.
+unsigned long ForeignIdOf(HWND window);
+// The live window that draws on the foreign window with this X id, or NULL.
+PlatformWindow* FindChildOfForeign(unsigned long foreignId);
 
 }  // namespace layer
 

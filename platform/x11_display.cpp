@@ -1,7 +1,9 @@
 // The X11 backend of the Win32 layer: Xlib's error and I/O error handlers,
 // the watch over the native windows (DestroyNotify, errors naming them), and
 // the few requests the surface needs (WM_CLASS, whether a window can take
-// the focus, waiting for the server's answers). Xlib is linked directly: it
+// the focus, waiting for the server's answers), and the questions about
+// foreign windows (another program's, which the layer draws on) on a
+// connection of the backend's own. Xlib is linked directly: it
 // is the library SDL's X11 driver loaded, with the one connection SDL opened.
 //
 // X protocol errors are recorded (and shown on standard error) instead of
@@ -47,6 +49,8 @@ static struct {
     int errorsShown = 0;             // of them written to standard error
     bool windowLostBefore = false;   // another client destroyed one of the windows
     std::vector<X11Window> windows;  // the watched native windows, oldest first
+    Display* foreignDisplay = nullptr;  // the backend's own connection, for foreign windows
+    bool foreignDisplayTried = false;   // it has been opened, or could not be
 } x11State;
 
 // The watched window behind a native window, or NULL.
@@ -101,6 +105,9 @@ static void NoteWindowLost(X11Window* watched) {
 // saying that one of the program's own windows is no window is how its
 // destruction by another client often shows first.
 static int RecordXError(Display* display, XErrorEvent* error) {
+    if (display == x11State.foreignDisplay) {
+        return 0;  // a foreign window asked about is gone: the query says so
+    }
     ++x11State.errorCount;
     // GLX's own: GLXBadDrawable, GLXBadCurrentDrawable and GLXBadWindow.
     const int glxError =
@@ -270,6 +277,49 @@ bool layer::x11::CanTakeFocusNow(SDL_Window* native) {
            attributes.map_state == IsViewable;
 }
 
+// The connection for questions about foreign windows, opened on first use
+// with the backend's error handling; NULL without an X display or once the
+// display is lost.
+static Display* ForeignDisplay(void) {
+    if (!x11State.foreignDisplayTried) {
+        x11State.foreignDisplayTried = true;
+        layer::x11::CatchErrors();
+        x11State.foreignDisplay = XOpenDisplay(nullptr);
+        if (x11State.foreignDisplay != nullptr) {
+            XSetIOErrorExitHandler(x11State.foreignDisplay, ContinueAfterDisplayLoss, nullptr);
+        }
+    }
+    return x11State.displayLost ? nullptr : x11State.foreignDisplay;
+}
+
+unsigned long layer::x11::RootWindowId(void) {
+    Display* display = ForeignDisplay();
+    return display != nullptr ? static_cast<unsigned long>(DefaultRootWindow(display)) : 0;
+}
+
+bool layer::x11::ForeignWindowSize(unsigned long id, int* width, int* height) {
+    Display* display = ForeignDisplay();
+    XWindowAttributes attributes = {};
+    if (display == nullptr || id == 0 ||
+        XGetWindowAttributes(display, static_cast<Window>(id), &attributes) == 0) {
+        return false;  // BadWindow, which RecordXError passes over for this connection
+    }
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+void layer::x11::FollowForeignWindow(SDL_Window* native) {
+    Display* display = nullptr;
+    Window id = 0;
+    XWindowAttributes attributes = {};
+    if (x11State.displayLost || !NativeX11Window(native, &display, &id) ||
+        XGetWindowAttributes(display, id, &attributes) == 0) {
+        return;
+    }
+    XSelectInput(display, id, attributes.your_event_mask | StructureNotifyMask);
+}
+
 #else  // an SDL without its X11 driver: there is never an X11 window
 
 void layer::x11::CatchErrors(void) {}
@@ -296,5 +346,12 @@ void layer::x11::SetClassName(SDL_Window*, const char*) {}
 bool layer::x11::CanTakeFocusNow(SDL_Window*) {
     return true;
 }
+unsigned long layer::x11::RootWindowId(void) {
+    return 0;
+}
+bool layer::x11::ForeignWindowSize(unsigned long, int*, int*) {
+    return false;
+}
+void layer::x11::FollowForeignWindow(SDL_Window*) {}
 
 #endif  // SDL_VIDEO_DRIVER_X11

@@ -48,6 +48,20 @@ void SetClassName(SDL_Window* native, const char* className);
 // Windows that are not X11 ones count as focusable: their compositor decides.
 bool CanTakeFocusNow(SDL_Window* native);
 
+// Foreign windows: other programs' X windows, which the layer draws on. The
+// queries use a connection of the backend's own to the display DISPLAY
+// names, opened on first use (SDL's exists only once video runs); with no X
+// display they find no window.
+// The root window of the default screen, or 0 when there is no X display.
+unsigned long RootWindowId(void);
+// Whether the X window `id` exists; its size in px when it does.
+bool ForeignWindowSize(unsigned long id, int* width, int* height);
+// Has SDL's connection told of a foreign window's resizes and of its
+// destruction, as of the layer's own windows (StructureNotifyMask, beside
+// whatever that connection selected on it already; its owner's selections
+// are its own).
+void FollowForeignWindow(SDL_Window* native);
+
 }  // namespace x11
 }  // namespace layer
 

@@ -1,6 +1,6 @@
 # Installs the build into a scratch prefix and checks that the program, its
-# desktop entry, icons, AppStream metadata and manual page land where
-# desktops and man look for them, and that the files only the Debian package
+# desktop entry, icons, AppStream metadata, manual page and XScreenSaver hack
+# land where desktops, man and the screen saver daemon look for them, and that the files only the Debian package
 # carries stay out.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -P install_layout.cmake
 file(REMOVE_RECURSE ${PREFIX})
@@ -10,7 +10,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 set(paths bin/velquist share/applications/velquist.desktop
-          share/metainfo/com.orvella.velquist.metainfo.xml share/man/man6/velquist.6.gz)
+          share/metainfo/com.orvella.velquist.metainfo.xml share/man/man6/velquist.6.gz
+          libexec/xscreensaver/velquist share/xscreensaver/config/velquist.xml)
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND paths share/icons/hicolor/${size}x${size}/apps/velquist.png)
 endforeach()
@@ -24,6 +25,11 @@ foreach(path games share/doc/velquist)
     message(FATAL_ERROR "a plain install should not make ${path}")
   endif()
 endforeach()
+# The hack is the program itself, by a link.
+file(READ_SYMLINK ${PREFIX}/libexec/xscreensaver/velquist hack)
+if(NOT hack STREQUAL "../../bin/velquist")
+  message(FATAL_ERROR "libexec/xscreensaver/velquist links to ${hack}, not ../../bin/velquist")
+endif()
 file(READ ${PREFIX}/share/applications/velquist.desktop entry)
 foreach(line "Exec=velquist" "Icon=velquist" "Name=Velquist by Orvella")
   string(FIND "${entry}" "${line}" found)

@@ -4,7 +4,8 @@
 The Debian package: lintian with no error or warning, its control fields, the
 files it puts in a scratch root (dpkg -x), the desktop entry and AppStream
 metadata through their validators, the manual page rendered without warnings,
-Debian's changelog and copyright files. The Windows zip: its two files, and
+Debian's changelog and copyright files, the XScreenSaver hack and its
+settings file. The Windows zip: its three files, and
 the .exe inside it stripped and carrying its icon, version information and
 manifest. Every place that states the version agrees with the project's.
 Prints one line per check and a closing 'N passed, N failed' line; exits
@@ -33,6 +34,7 @@ DEB_FILES = (
     "usr/share/man/man6/velquist.6.gz",
     "usr/share/doc/velquist/changelog.gz",
     "usr/share/doc/velquist/copyright",
+    "usr/share/xscreensaver/config/velquist.xml",
 )
 
 
@@ -104,6 +106,17 @@ def check_scratch_root_holds_the_files(context):
     program = os.path.join(context.root, "usr/games/velquist")
     kind = run_ok("file", "--brief", program)
     check("ELF 64-bit" in kind and ", stripped" in kind, f"usr/games/velquist is: {kind.strip()}")
+    # The XScreenSaver hack is the program, where Debian keeps hacks, and
+    # its settings file names it a GL hack drawing on the daemon's window.
+    hack = os.path.join(context.root, "usr/libexec/xscreensaver/velquist")
+    check(os.path.islink(hack) and os.readlink(hack) == "../../games/velquist",
+          "usr/libexec/xscreensaver/velquist is not a link to the program")
+    saver = ElementTree.parse(
+        os.path.join(context.root, "usr/share/xscreensaver/config/velquist.xml")).getroot()
+    command = saver.find("command")
+    check(saver.tag == "screensaver" and saver.get("name") == "velquist" and
+          saver.get("gl") == "yes" and command is not None and command.get("arg") == "--root",
+          "the xscreensaver settings file does not name a GL hack started with --root")
 
 
 def check_desktop_entry_and_metainfo_validate(context):
@@ -178,13 +191,16 @@ def check_zip_holds_the_exe_and_readme(context):
     folder = f"velquist-{context.version}-win64/"
     with zipfile.ZipFile(context.zip) as archive:
         names = sorted(archive.namelist())
-        check(names == [folder + "README.txt", folder + "velquist.exe"], f"the zip holds {names}")
+        check(names == [folder + "README.txt", folder + "velquist.exe", folder + "velquist.scr"],
+              f"the zip holds {names}")
+        check(archive.read(folder + "velquist.scr") == archive.read(folder + "velquist.exe"),
+              "velquist.scr is not the program")
         archive.extractall(context.work)
     with open(os.path.join(context.work, folder, "README.txt"), "rb") as file:
         readme = file.read().decode("ascii")
     check("\r\n" in readme, "README.txt does not have Windows line ends")
     for words in ("Velquist by Orvella", context.version, "OpenGL 1.1", "nothing else", "Escape",
-                  "W ", "L ", "F ", "C "):
+                  "W ", "L ", "F ", "C ", "velquist.scr", "right-click", "Install"):
         check(words in readme, f"README.txt does not mention {words!r}")
 
 

@@ -10,6 +10,7 @@ SUITE_NAMES = [
     "desktops",
     "storm",
     "same_picture",
+    "saver",
 ]
 
 

@@ -1,0 +1,459 @@
+"""The watch as a screen saver, against the real clients.
+
+Linux build (--host-window tests/e2e/host_window):
+  - drawn on a window another program made (--window-id, and --root with
+    XSCREENSAVER_WINDOW), following its resizes, ending with exit code 0 and
+    its teardown on SIGTERM and when that window is destroyed; a window id
+    that names no window ends it quietly;
+  - a real xscreensaver daemon with only this hack: -activate shows the
+    watch, -deactivate ends the hack with 0. The daemon starts no hack as
+    root, so as root the daemon runs as an ordinary user made for the test.
+
+Windows build under Wine (--wine --preview-host preview_host.exe; the saver
+is the velquist.scr beside the .exe):
+  - /s covers the screen, a 1-pixel jitter of the mouse leaves it running,
+    a second /s ends at once, a key ends it, each with exit code 0;
+  - /p HWND from a host that plays the display settings: one child covering
+    the host's client area and following its size, the watch drawn in it,
+    exit code 0 when the host destroys its window. (Wine keeps the picture
+    of a child window of another process in that child's own X window and
+    shows none of it on the screen, so the picture is read from there.)
+  - /c, and the .scr without arguments: the settings box, then exit code 0."""
+import os
+import pwd
+import re
+import shutil
+import signal
+import stat
+import subprocess
+import tempfile
+import time
+
+from harness.pictures import CLEAR_COLOUR, pixel, region_stats, screenshot
+from harness.program import REPORT, TITLE, TORN_DOWN
+from harness.runner import Failure, check
+from harness.suite import Refused, Suite
+from harness.xserver import window_box, windows_named, x_client
+
+SWAPPED = re.compile(r"win32 layer: (\d+) frames swapped")
+TEST_USER = "velquist-e2e"  # the ordinary user the daemon runs as, under root
+
+
+def wait_for(condition, timeout, what):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return
+        time.sleep(0.2)
+    raise Failure(f"timed out waiting for {what}")
+
+
+def shot(context, name):
+    return screenshot(context, name)
+
+
+def shows_watch(picture, box):
+    """The clear colour at the box's corners and the watch in its middle."""
+    x0, y0, x1, y1 = box
+    for px, py in ((x0 + 4, y0 + 4), (x1 - 5, y0 + 4), (x0 + 4, y1 - 5), (x1 - 5, y1 - 5)):
+        colour = pixel(picture, px, py)
+        check(all(abs(colour[i] - CLEAR_COLOUR[i]) <= 3 for i in range(3)),
+              f"at ({px}, {py}) {colour}, expected the clear colour {CLEAR_COLOUR}")
+    cx, cy = (x0 + x1) // 2, (y0 + y1) // 2
+    size = min(x1 - x0, y1 - y0) // 6
+    middle = region_stats(picture, (cx - size, cy - size, cx + size, cy + size))
+    check(middle < 0.3, f"no watch in the middle of {box} ({middle:.0%} clear colour)")
+
+
+def watch_centre_x(picture, box):
+    """The mean x of the pixels of the box that are not the clear colour."""
+    x0, y0, x1, y1 = box
+    xs = [px for py in range(y0, y1, 4) for px in range(x0, x1, 4)
+          if max(abs(pixel(picture, px, py)[i] - CLEAR_COLOUR[i]) for i in range(3)) > 12]
+    check(xs, f"nothing drawn in {box}")
+    return sum(xs) / len(xs)
+
+
+class Run:
+    """A program started with its output in a log file of the work folder."""
+
+    def __init__(self, context, command, name, extra_env=None):
+        self.log_path = os.path.join(context.work, name + ".log")
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen(command, env=dict(context.env, **(extra_env or {})),
+                                        stdout=self.log, stderr=self.log,
+                                        start_new_session=True)
+
+    def output(self):
+        with open(self.log_path) as log:
+            return log.read()
+
+    def wait(self, timeout=30):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"did not end within {timeout} s: {self.output()[-400:]}")
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        self.log.close()
+
+
+def frames_drawn(log_text):
+    counts = SWAPPED.findall(log_text)
+    return int(counts[-1]) if counts else 0
+
+
+# ---------------------------------------------------------------- Linux: foreign windows
+
+class HostWindow:
+    """A window of another X client (tests/e2e/host_window.c)."""
+
+    def __init__(self, context, width, height):
+        self.process = subprocess.Popen([context.options.host_window, str(width), str(height)],
+                                        env=context.env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.id = self.process.stdout.readline().strip()
+        check(self.id.startswith("0x"), f"host window said {self.id!r}")
+
+    def command(self, line, answer):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        said = self.process.stdout.readline().strip()
+        check(said == answer, f"host window answered {said!r} to {line!r}")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            self.process.wait(timeout=10)
+
+
+def check_foreign_window_drawn_resized_and_signalled(context):
+    host = HostWindow(context, 400, 300)
+    run = Run(context, [context.program, "--window-id", host.id], "window_id", REPORT)
+    try:
+        wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
+        time.sleep(1.0)
+        picture = shot(context, "window_id.png")
+        shows_watch(picture, (0, 0, 400, 300))
+        outside = pixel(picture, 700, 600)
+        check(outside == (0, 0, 0), f"drawn outside the host window: {outside} at (700, 600)")
+        centre_before = watch_centre_x(picture, (0, 0, 400, 300))
+
+        host.command("resize 640 480", "resized")
+        time.sleep(1.5)
+        picture = shot(context, "window_id_resized.png")
+        shows_watch(picture, (0, 0, 640, 480))
+        centre_after = watch_centre_x(picture, (0, 0, 640, 480))
+        check(abs(centre_after - 320) < 40 and centre_after > centre_before + 60,
+              f"the watch did not move to the middle of the grown window "
+              f"(x {centre_before:.0f} -> {centre_after:.0f})")
+
+        run.process.send_signal(signal.SIGTERM)
+        code = run.wait()
+        check(code == 0, f"SIGTERM: exit code {code}")
+        check(TORN_DOWN in run.output(), f"SIGTERM: no teardown: {run.output()[-400:]}")
+    finally:
+        run.stop()
+        host.close()
+
+
+def check_root_option_and_destroyed_window(context):
+    host = HostWindow(context, 320, 240)
+    # XScreenSaver names its window in decimal or in hex; this one in decimal.
+    run = Run(context, [context.program, "-root"], "root_option",
+              dict(REPORT, XSCREENSAVER_WINDOW=str(int(host.id, 16))))
+    try:
+        wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
+        time.sleep(1.0)
+        shows_watch(shot(context, "root_option.png"), (0, 0, 320, 240))
+        host.command("destroy", "destroyed")
+        code = run.wait()
+        check(code == 0, f"window destroyed: exit code {code}")
+        check(TORN_DOWN in run.output(), f"window destroyed: no teardown: {run.output()[-400:]}")
+    finally:
+        run.stop()
+        host.close()
+
+
+def check_no_such_window_ends_quietly(context):
+    for arguments in (["--window-id", "0x1fffffe"], ["--window-id", "none"]):
+        started = time.time()
+        result = subprocess.run([context.program, *arguments], env=context.env, capture_output=True,
+                                text=True, timeout=30)
+        check(result.returncode == 0, f"{arguments}: exit code {result.returncode}")
+        check(result.stdout + result.stderr == "",
+              f"{arguments}: said {(result.stdout + result.stderr).strip()!r}")
+        check(time.time() - started < 10, f"{arguments}: took {time.time() - started:.1f} s")
+
+
+# ---------------------------------------------------------------- Linux: the xscreensaver daemon
+
+def daemon_user():
+    """(uid, gid) to run the daemon as: an ordinary user made for the test
+    when running as root, else the current user."""
+    if os.geteuid() != 0:
+        return None
+    try:
+        entry = pwd.getpwnam(TEST_USER)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                        "--shell", "/usr/sbin/nologin", TEST_USER], check=True)
+        entry = pwd.getpwnam(TEST_USER)
+    return entry.pw_uid, entry.pw_gid
+
+
+def check_xscreensaver_daemon_runs_the_hack(context):
+    for tool in ("xscreensaver", "xscreensaver-command"):
+        check(shutil.which(tool), f"{tool} is missing (Debian package xscreensaver)")
+    user = daemon_user()
+    home = tempfile.mkdtemp(prefix="velquist-saver-")
+    hack = os.path.join(home, "velquist")
+    shutil.copy(context.program, hack)
+    # The daemon ends its hacks with SIGTERM and does not wait to hear how
+    # they ended: a small wrapper passes the signal on and writes the
+    # hack's exit status down.
+    recorder = os.path.join(home, "record-exit")
+    status_file = os.path.join(home, "hack-status")
+    with open(recorder, "w") as script:
+        script.write('#!/bin/sh\n'
+                     'trap \'kill -TERM "$child"; wait "$child"; echo $? > "$HOME/hack-status"; '
+                     'exit 0\' TERM\n'
+                     '"$@" &\nchild=$!\nwait "$child"\necho $? > "$HOME/hack-status"\n')
+    with open(os.path.join(home, ".xscreensaver"), "w") as settings:
+        settings.write("mode: one\nselected: 0\ntimeout: 1:00:00\ncycle: 0:00:00\n"
+                       "lock: False\nfade: False\nunfade: False\nsplash: False\n"
+                       "dpmsEnabled: False\n"
+                       f"programs: GL: {recorder} {hack} --root \\n\n")
+    for path in (home, hack, recorder):
+        os.chmod(path, os.stat(path).st_mode | stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP |
+                 stat.S_IROTH | stat.S_IXOTH)
+    owner = {}
+    if user:
+        for path in (home, hack, recorder, os.path.join(home, ".xscreensaver")):
+            os.chown(path, *user)
+        owner = dict(user=user[0], group=user[1], extra_groups=[])
+    env = {"HOME": home, "DISPLAY": context.env["DISPLAY"], "PATH": "/usr/bin:/bin",
+           "WIN32_LAYER_REPORT": "1"}
+    log_path = os.path.join(context.work, "xscreensaver.log")
+    log = open(log_path, "w")
+    daemon = subprocess.Popen(["xscreensaver", "-no-splash", "-verbose"], env=env, cwd=home,
+                              stdout=log, stderr=log, **owner)
+
+    def daemon_log():
+        with open(log_path) as text:
+            return text.read()
+
+    def command(*arguments):
+        result = subprocess.run(["xscreensaver-command", *arguments], env=env,
+                                capture_output=True, text=True, timeout=30, **owner)
+        check(result.returncode == 0, f"xscreensaver-command {arguments[0]}: {result.stderr}")
+
+    try:
+        wait_for(lambda: subprocess.run(["xscreensaver-command", "-time"], env=env,
+                                        capture_output=True, **owner).returncode == 0,
+                 30, "the daemon")
+        command("-activate")
+        wait_for(lambda: frames_drawn(daemon_log()) > 0, 60, "the hack's first frame")
+        time.sleep(1.0)
+        width, height, _ = picture = shot(context, "xscreensaver.png")
+        shows_watch(picture, (0, 0, width, height))
+        command("-deactivate")
+        wait_for(lambda: os.path.exists(status_file), 30, "the hack to end")
+        with open(status_file) as text:
+            status = text.read().strip()
+        check(status == "0", f"the hack ended with status {status}: {daemon_log()[-600:]}")
+        check(TORN_DOWN in daemon_log(), f"no teardown of the hack: {daemon_log()[-600:]}")
+    finally:
+        daemon.terminate()
+        try:
+            daemon.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            daemon.kill()
+            daemon.wait()
+        log.close()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- Windows build under Wine
+
+def saver_path(context):
+    """The velquist.scr the Windows build writes beside velquist.exe."""
+    return os.path.join(os.path.dirname(os.path.abspath(context.program)), "velquist.scr")
+
+
+def wine(context, *arguments):
+    return ["wine", saver_path(context), *arguments]
+
+
+def windows_titled(context, title):
+    return windows_named(context, title)
+
+
+def screen_size(context):
+    info = x_client(context, "xdpyinfo")
+    width, height = re.search(r"dimensions:\s+(\d+)x(\d+) pixels", info).groups()
+    return int(width), int(height)
+
+
+
+
+def check_saver_over_screen(context):
+    x_client(context, "xdotool", "mousemove", "300", "200")
+    saver = Run(context, wine(context, "/s"), "saver_s")
+    try:
+        wait_for(lambda: windows_titled(context, TITLE), 90, "the saver's window")
+        time.sleep(2.0)
+        window = windows_titled(context, TITLE)[0]
+        width, height = screen_size(context)
+        geometry = window_box(context, window)
+        check(geometry == (0, 0, width, height),
+              f"the saver's window is {geometry}, the screen (0, 0, {width}, {height})")
+        shows_watch(shot(context, "saver_s.png"), (0, 0, width, height))
+
+        x_client(context, "xdotool", "mousemove_relative", "1", "0")
+        time.sleep(1.5)
+        check(saver.process.poll() is None, "a 1-pixel jitter of the mouse ended the saver")
+
+        second = subprocess.run(wine(context, "/s"), env=context.env, capture_output=True,
+                                timeout=60)
+        check(second.returncode == 0, f"a second /s: exit code {second.returncode}")
+        check(saver.process.poll() is None, "a second /s ended the first")
+
+        x_client(context, "xdotool", "key", "a")
+        code = saver.wait(timeout=30)
+        check(code == 0, f"ended by a key with exit code {code}")
+    finally:
+        saver.stop()
+
+
+class PreviewHost:
+    """tests/e2e/preview_host.c under Wine: the display settings' part."""
+
+    def __init__(self, context):
+        self.process = subprocess.Popen(["wine", context.options.preview_host, saver_path(context)],
+                                        env=context.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        said = self.process.stdout.readline().strip()
+        check(said == "ready", f"preview host said {said!r}")
+
+    def ask(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().split()
+
+    def children(self):
+        """(count, child width, child height, host width, host height)."""
+        answer = self.ask("children")
+        check(answer and answer[0] == "children", f"preview host answered {answer}")
+        return tuple(int(value) for value in answer[1:6])
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def preview_picture(context, width, height):
+    """The picture of the saver's child window: the X window of exactly that
+    size that Wine made for it, away from the screen."""
+    tree = x_client(context, "xwininfo", "-root", "-tree")
+    found = [line.split()[0] for line in tree.splitlines()
+             if line.strip().startswith("0x") and f" {width}x{height}+0+0 " in line + " "
+             and "preview host" not in line]
+    check(found, f"no {width}x{height} window of the preview")
+    data = subprocess.run(["import", "-window", found[0], "-depth", "8", "ppm:-"], env=context.env,
+                          capture_output=True, timeout=30).stdout
+    path = os.path.join(context.work, f"preview_{width}x{height}.png")
+    subprocess.run(["convert", "ppm:-", path], input=data, check=True)
+    return read_ppm(data)
+
+
+def read_ppm(data):
+    """(width, height, RGB bytes) of a binary PPM with 8-bit channels."""
+    match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    check(match, "import gave no picture")
+    width, height = int(match.group(1)), int(match.group(2))
+    return width, height, data[match.end():match.end() + width * height * 3]
+
+
+def check_preview_in_host_window(context):
+    host = PreviewHost(context)
+    try:
+        answer = host.ask("start")
+        check(answer == ["started"], f"the host could not start the saver: {answer}")
+        wait_for(lambda: host.children()[0] > 0, 90, "the preview's child window")
+        time.sleep(2.0)
+        count, child_width, child_height, host_width, host_height = host.children()
+        check(count == 1, f"{count} child windows")
+        check((child_width, child_height) == (host_width, host_height) == (320, 240),
+              f"child {child_width}x{child_height} in a {host_width}x{host_height} client area")
+        shows_watch(preview_picture(context, 320, 240), (0, 0, 320, 240))
+
+        check(host.ask("resize 480 360") == ["resized"], "the host did not resize")
+        wait_for(lambda: host.children()[1:3] == (480, 360), 10, "the child to follow")
+        time.sleep(1.0)
+        shows_watch(preview_picture(context, 480, 360), (0, 0, 480, 360))
+
+        answer = host.ask("destroy")
+        check(answer == ["exit", "0"], f"after the host destroyed its window: {answer}")
+    finally:
+        host.stop()
+
+
+def check_settings_box(context):
+    for arguments in (["/c"], []):
+        name = "settings" + "".join(arguments).replace("/", "_")
+        box = Run(context, wine(context, *arguments), name)
+        try:
+            # The box's caption is the saver's name.
+            wait_for(lambda: windows_titled(context, TITLE), 90, f"the box of {arguments}")
+            time.sleep(0.5)
+            x_client(context, "xdotool", "key", "Return")
+            code = box.wait(timeout=30)
+            check(code == 0, f"{arguments}: exit code {code}")
+        finally:
+            box.stop()
+
+
+LINUX_CHECKS = [
+    check_foreign_window_drawn_resized_and_signalled,
+    check_root_option_and_destroyed_window,
+    check_no_such_window_ends_quietly,
+    check_xscreensaver_daemon_runs_the_hack,
+]
+WINDOWS_CHECKS = [
+    check_saver_over_screen,
+    check_preview_in_host_window,
+    check_settings_box,
+]
+
+
+def add_options(group):
+    group.add_argument("--host-window", help="tests/e2e/host_window: a window of another client")
+    group.add_argument("--preview-host", help="tests/e2e/preview_host.exe: the display settings")
+
+
+def plan(options):
+    if options.wine:
+        if not options.preview_host:
+            raise Refused("suite saver runs the Windows build with --preview-host")
+        return WINDOWS_CHECKS
+    if not options.host_window:
+        raise Refused("suite saver runs the Linux build with --host-window")
+    return LINUX_CHECKS
+
+
+SUITE = Suite(
+    name="saver",
+    summary="the screen saver: windows of other clients, the xscreensaver daemon, /s, /p, /c",
+    checks=LINUX_CHECKS + WINDOWS_CHECKS,
+    linux_only=frozenset(LINUX_CHECKS),
+    add_options=add_options,
+    plan=plan,
+    # It starts the daemon, which takes the whole screen, and programs of its own.
+    alone=True,
+)
