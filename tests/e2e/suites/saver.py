@@ -237,6 +237,11 @@ def check_xscreensaver_daemon_runs_the_hack(context):
         owner = dict(user=user[0], group=user[1], extra_groups=[])
     env = {"HOME": home, "DISPLAY": context.env["DISPLAY"], "PATH": "/usr/bin:/bin",
            "WIN32_LAYER_REPORT": "1"}
+    # A sanitizer run's settings reach the hack through the daemon, which
+    # passes its environment on to the programs it starts.
+    for name in ("LD_PRELOAD", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in context.env:
+            env[name] = context.env[name]
     log_path = os.path.join(context.work, "xscreensaver.log")
     log = open(log_path, "w")
     daemon = subprocess.Popen(["xscreensaver", "-no-splash", "-verbose"], env=env, cwd=home,
