@@ -188,6 +188,9 @@ BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     PlatformSetMessageBoxHook(PrintBox);
+    // Frames as fast as they can be drawn: this times the frame, not the
+    // display's refresh that the layer otherwise keeps to.
+    PlatformSetFramePacing(0);
     if (!OpenProgramWindow()) {
         fprintf(stderr, "frame_bench: no window (is there an X display?)\n");
         return 1;

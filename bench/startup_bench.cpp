@@ -4,10 +4,16 @@
 // each reports through WIN32_LAYER_REPORT_FIRST_SWAP). Prints the median of
 // each and its ratio to the baseline's. Needs an X display.
 //
-//   startup_bench [rounds] [program ...]
+// Each round does it twice: with a warm shader cache (a cache of the bench's
+// own, filled by one untimed start of each program first) and with a cold
+// one (an empty cache for every start), through MESA_SHADER_CACHE_DIR.
+//
+//   startup_bench [--markdown] [rounds] [program ...]
 //
 // With no programs named it compares the watch with the baseline built next
 // to it; the first program named is the one the others are compared with.
+// --markdown prints the results as a Markdown table as well.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,11 +40,15 @@ static long long Now(void) {
 // Starts `program`, waits for its report of the first swap and stops it.
 // Returns milliseconds from the start to the swap, or a negative value when it
 // ended or took more than 30 s without reporting.
-static double TimeToFirstSwap(const std::string& program, const std::string& reportPath) {
+// The program's GL driver keeps its compiled shaders in `shaderCache`.
+static double TimeToFirstSwap(const std::string& program, const std::string& reportPath,
+                              const std::string& shaderCache) {
     unlink(reportPath.c_str());
-    std::vector<std::string> environment = {"WIN32_LAYER_REPORT_FIRST_SWAP=" + reportPath};
+    std::vector<std::string> environment = {"WIN32_LAYER_REPORT_FIRST_SWAP=" + reportPath,
+                                            "MESA_SHADER_CACHE_DIR=" + shaderCache};
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (strncmp(*entry, "WIN32_LAYER_REPORT_FIRST_SWAP=", 30) != 0) {
+        if (strncmp(*entry, "WIN32_LAYER_REPORT_FIRST_SWAP=", 30) != 0 &&
+            strncmp(*entry, "MESA_SHADER_CACHE_DIR=", 22) != 0) {
             environment.push_back(*entry);
         }
     }
@@ -84,6 +94,30 @@ static double TimeToFirstSwap(const std::string& program, const std::string& rep
     return swapped != 0 ? (swapped - started) / 1e6 : -1;
 }
 
+// Removes a folder and everything in it.
+static void RemoveTree(const std::string& path) {
+    DIR* folder = opendir(path.c_str());
+    if (folder != nullptr) {
+        while (dirent* entry = readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                const std::string inner = path + "/" + name;
+                if (unlink(inner.c_str()) != 0) {
+                    RemoveTree(inner);
+                }
+            }
+        }
+        closedir(folder);
+    }
+    rmdir(path.c_str());
+}
+
+static std::string NewFolder(const char* stem) {
+    char path[64];
+    snprintf(path, sizeof path, "/tmp/%s_XXXXXX", stem);
+    return mkdtemp(path) != nullptr ? path : "";
+}
+
 static double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
@@ -95,13 +129,19 @@ int main(int argc, char** argv) {
         fprintf(stderr, "startup_bench: needs an X display (DISPLAY is unset)\n");
         return 1;
     }
-    const int rounds = argc > 1 ? atoi(argv[1]) : 20;
-    std::vector<std::string> programs(argv + std::min(argc, 2), argv + argc);
+    bool markdown = false;
+    int first = 1;
+    if (argc > 1 && strcmp(argv[1], "--markdown") == 0) {
+        markdown = true;
+        first = 2;
+    }
+    const int rounds = argc > first ? atoi(argv[first]) : 20;
+    std::vector<std::string> programs(argv + std::min(argc, first + 1), argv + argc);
     if (programs.empty()) {
         programs = {BASELINE_PATH, PROGRAM_PATH};
     }
     if (rounds < 1) {
-        fprintf(stderr, "usage: startup_bench [rounds] [program ...]\n");
+        fprintf(stderr, "usage: startup_bench [--markdown] [rounds] [program ...]\n");
         return 1;
     }
     char reportPath[] = "/tmp/startup_bench_XXXXXX";
@@ -111,30 +151,68 @@ int main(int argc, char** argv) {
         return 1;
     }
     close(reportFile);
-
-    std::vector<std::vector<double>> times(programs.size());
-    for (int round = 0; round < rounds; ++round) {
-        for (size_t i = 0; i < programs.size(); ++i) {
-            // Every other round the other way round, so that neither always
-            // follows the same one.
-            const size_t index = round % 2 == 0 ? i : programs.size() - 1 - i;
-            const double milliseconds = TimeToFirstSwap(programs[index], reportPath);
-            if (milliseconds < 0) {
-                fprintf(stderr, "startup_bench: %s showed no frame\n", programs[index].c_str());
-                return 1;
-            }
-            times[index].push_back(milliseconds);
-            usleep(100000);  // let the server forget the window and the threads end
+    const std::string warmCache = NewFolder("startup_bench_cache");
+    if (warmCache.empty()) {
+        perror("startup_bench: mkdtemp");
+        return 1;
+    }
+    for (const std::string& program : programs) {  // fills the warm cache
+        if (TimeToFirstSwap(program, reportPath, warmCache) < 0) {
+            fprintf(stderr, "startup_bench: %s showed no frame\n", program.c_str());
+            return 1;
         }
     }
 
+    // times[cold][program]: milliseconds of each start.
+    std::vector<std::vector<double>> times[2] = {
+        std::vector<std::vector<double>>(programs.size()),
+        std::vector<std::vector<double>>(programs.size())};
+    for (int round = 0; round < rounds; ++round) {
+        for (int cold = 0; cold < 2; ++cold) {
+            for (size_t i = 0; i < programs.size(); ++i) {
+                // Every other round the other way round, so that neither always
+                // follows the same one.
+                const size_t index = round % 2 == 0 ? i : programs.size() - 1 - i;
+                const std::string cache = cold ? NewFolder("startup_bench_cold") : warmCache;
+                const double milliseconds = TimeToFirstSwap(programs[index], reportPath, cache);
+                if (cold) {
+                    RemoveTree(cache);
+                }
+                if (milliseconds < 0) {
+                    fprintf(stderr, "startup_bench: %s showed no frame\n",
+                            programs[index].c_str());
+                    return 1;
+                }
+                times[cold][index].push_back(milliseconds);
+                usleep(100000);  // let the server forget the window and the threads end
+            }
+        }
+    }
+    RemoveTree(warmCache);
+
+    const char* cacheNames[2] = {"warm", "cold"};
     printf("Process start to first swap, median of %d runs each, in this run:\n", rounds);
-    const double baseline = Median(times[0]);
-    for (size_t i = 0; i < programs.size(); ++i) {
-        const double median = Median(times[i]);
-        const auto range = std::minmax_element(times[i].begin(), times[i].end());
-        printf("  %-40s %7.1f ms  (%.1f to %.1f)  %5.2f x the first\n", programs[i].c_str(), median,
-               *range.first, *range.second, median / baseline);
+    for (int cold = 0; cold < 2; ++cold) {
+        printf(" shader cache %s:\n", cacheNames[cold]);
+        const double baseline = Median(times[cold][0]);
+        for (size_t i = 0; i < programs.size(); ++i) {
+            const double median = Median(times[cold][i]);
+            const auto range = std::minmax_element(times[cold][i].begin(), times[cold][i].end());
+            printf("  %-40s %7.1f ms  (%.1f to %.1f)  %5.2f x the first\n", programs[i].c_str(),
+                   median, *range.first, *range.second, median / baseline);
+        }
+    }
+    if (markdown) {
+        printf("\n| program | shader cache warm | ratio to the first | shader cache cold | "
+               "ratio to the first |\n|---|---|---|---|---|\n");
+        for (size_t i = 0; i < programs.size(); ++i) {
+            printf("| `%s` |", programs[i].c_str());
+            for (int cold = 0; cold < 2; ++cold) {
+                printf(" %.0f ms | %.2f × |", Median(times[cold][i]),
+                       Median(times[cold][i]) / Median(times[cold][0]));
+            }
+            printf("\n");
+        }
     }
     return 0;
 }

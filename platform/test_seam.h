@@ -11,10 +11,17 @@
 //   WIN32_LAYER_REPORT_FIRST_SWAP=FILE     once the first SwapBuffers returns,
 //                                          that moment, in nanoseconds of
 //                                          CLOCK_MONOTONIC, is written to FILE;
+// with
+//   WIN32_LAYER_REPORT_SWAPS=FILE          a line in FILE for every swap: the
+//                                          moment it returned and the moment the
+//                                          last input message before it was
+//                                          taken (0 for none), both in ns of
+//                                          CLOCK_MONOTONIC;
 // and with
 //   WIN32_LAYER_REPORT=1
 // the layer writes the number of frames swapped to standard error about once
-// a second, and at exit what the program left alive.
+// a second, and at exit what the program left alive. WIN32_LAYER_PACING=0
+// turns the frame pacing off (see PlatformSetFramePacing).
 #ifndef WATCH_PLATFORM_TEST_SEAM_H
 #define WATCH_PLATFORM_TEST_SEAM_H
 
@@ -60,6 +67,13 @@ void PlatformSetTickCountOffset(DWORD offset);
 // of swaps since the hook was set (1 for the first).
 typedef void (*PlatformSwapHook)(int64_t swapCount);
 void PlatformSetSwapHook(PlatformSwapHook hook);
+
+// Frame pacing: on (the default), the layer asks each context for swap
+// interval 1 and, where the driver does not wait for the display, keeps
+// frames to its refresh rate itself (PeekMessageA waits for input until the
+// next frame is due); off (0), swap interval 0 and frames as fast as they are
+// asked for.
+void PlatformSetFramePacing(int on);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,9 @@
 // The run's figures the Win32 layer reports: with WIN32_LAYER_REPORT_FIRST_SWAP
 // the moment the first frame was shown, written to a file; with
-// WIN32_LAYER_REPORT the frames swapped so far on standard error, about once
-// a second while frames are drawn, and at exit what the program left alive
-// (nothing, after its teardown).
+// WIN32_LAYER_REPORT_SWAPS a line for every swap, with the moment the last
+// input before it was taken; with WIN32_LAYER_REPORT the frames swapped so
+// far on standard error, about once a second while frames are drawn, and at
+// exit what the program left alive (nothing, after its teardown).
 #include "platform/win32_frame_report.h"
 
 #include <time.h>
@@ -20,7 +21,16 @@ static struct {
     int reporting = -1;              // WIN32_LAYER_REPORT is set (1), not (0), unread (-1)
     DWORD lastReportTick = 0;        // tick count of the last progress line, ms
     size_t renderContexts = 0;       // rendering contexts alive
+    std::FILE* swapReport = nullptr;  // WIN32_LAYER_REPORT_SWAPS's file, once opened
+    int reportingSwaps = -1;          // that report is on (1), off (0), unread (-1)
+    long long inputTakenNs = 0;       // when PeekMessageA last handed out input, ns
 } reportState;
+
+static long long MonotonicNs(void) {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
 
 // Writes the moment the run's first swap has returned, in nanoseconds of
 // CLOCK_MONOTONIC, to the file WIN32_LAYER_REPORT_FIRST_SWAP names (start-up
@@ -34,13 +44,34 @@ static void ReportFirstSwap(void) {
     if (path == nullptr || *path == '\0') {
         return;
     }
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long now = MonotonicNs();
     std::FILE* report = std::fopen(path, "w");
     if (report != nullptr) {
-        std::fprintf(report, "%lld\n",
-                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fprintf(report, "%lld\n", now);
         std::fclose(report);
+    }
+}
+
+// Whether WIN32_LAYER_REPORT_SWAPS names a file that takes the report.
+static bool ReportingSwaps(void) {
+    if (reportState.reportingSwaps < 0) {
+        const char* path = std::getenv("WIN32_LAYER_REPORT_SWAPS");
+        const bool named = path != nullptr && *path != '\0';
+        reportState.swapReport = named ? std::fopen(path, "w") : nullptr;
+        reportState.reportingSwaps = reportState.swapReport != nullptr ? 1 : 0;
+    }
+    return reportState.reportingSwaps == 1;
+}
+
+// One line for the swap that just returned: that moment and the moment
+// PeekMessageA last handed out an input message before it (0 when none was
+// yet), in nanoseconds of CLOCK_MONOTONIC. A benchmark times input to the
+// frame that follows it.
+static void ReportSwap(void) {
+    if (ReportingSwaps()) {
+        std::fprintf(reportState.swapReport, "%lld %lld\n", MonotonicNs(),
+                     reportState.inputTakenNs);
+        std::fflush(reportState.swapReport);
     }
 }
 
@@ -74,10 +105,17 @@ static void ReportProgress(void) {
 
 void layer::NoteFrameSwapped(void) {
     ReportFirstSwap();
+    ReportSwap();
     ++reportState.swapsSinceStart;
     ReportProgress();
 }
 
 void layer::NoteRenderContexts(size_t count) {
     reportState.renderContexts = count;
+}
+
+void layer::NoteInputHandedOut(void) {
+    if (ReportingSwaps()) {
+        reportState.inputTakenNs = MonotonicNs();
+    }
 }

@@ -12,6 +12,9 @@ namespace layer {
 void NoteFrameSwapped(void);
 // Records how many rendering contexts are alive, for the report at exit.
 void NoteRenderContexts(size_t count);
+// Called when PeekMessageA hands out an input message: with the report of
+// swaps on, the next swap's line tells that input was taken before it.
+void NoteInputHandedOut(void);
 
 }  // namespace layer
 

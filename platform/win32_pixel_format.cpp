@@ -16,6 +16,7 @@
 
 #include "platform/test_seam.h"
 #include "platform/win32_faults.h"
+#include "platform/win32_frame_pacing.h"
 #include "platform/win32_frame_report.h"
 #include "platform/win32_native_window.h"
 #include "platform/win32_video.h"
@@ -296,6 +297,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
     }
     SDL_GL_SwapWindow(record->sdlWindow);
     layer::NoteFrameSwapped();
+    layer::PaceAfterSwap(record->sdlWindow);
     ++contextState.swapCount;
     if (contextState.swapHook != nullptr) {
         contextState.swapHook(contextState.swapCount);
@@ -327,7 +329,6 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
     UseFormatAttributes(record->pixelFormat);  // SDL picks the context's config from them
     const unsigned long errorMark = layer::x11::ErrorMark();
     SDL_GLContext glContext = SDL_GL_CreateContext(record->sdlWindow);
-    // The swap interval stays the driver's default, as on Windows.
     bool usable = glContext != nullptr && !layer::x11::ErrorsSince(errorMark) &&
                   CurrentContextHasFormat(record->pixelFormat);
     if (glContext != nullptr && !usable) {
@@ -403,6 +404,7 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     }
     contextState.current = renderContext;
     contextState.currentDc = deviceContext;
+    layer::AskForSwapInterval();
     return TRUE;
 }
 

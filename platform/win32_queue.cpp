@@ -8,6 +8,8 @@
 // become close requests here too: on each PeekMessageA the queue asks the
 // backends whether a termination signal came, a native window was destroyed
 // by another program or the display was lost, and posts WM_CLOSE for it.
+// Where the layer paces frames, a PeekMessageA that finds nothing waits for
+// input until the next frame is due (win32_frame_pacing.cpp).
 #include "platform/win32_queue.h"
 
 #include <SDL.h>
@@ -17,6 +19,8 @@
 
 #include "platform/posix_process.h"
 #include "platform/win32_faults.h"
+#include "platform/win32_frame_pacing.h"
+#include "platform/win32_frame_report.h"
 #include "platform/win32_input.h"
 #include "platform/win32_time.h"
 #include "platform/win32_video.h"
@@ -170,6 +174,7 @@ static bool TakeQueuedMessage(MSG* msg, HWND filterWindow, UINT filterMin, UINT 
                 // messages the program has taken.
                 queueState.takenModifiers = it->modifiers;
                 queueState.input.erase(it);
+                layer::NoteInputHandedOut();
             }
             return true;
         }
@@ -199,7 +204,18 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
         return FALSE;
     }
     PumpSdlEvents();  // may send size and focus messages, which may post
-    return TakeQueuedMessage(msg, window, filterMin, filterMax, remove) ? TRUE : FALSE;
+    if (TakeQueuedMessage(msg, window, filterMin, filterMax, remove)) {
+        return TRUE;
+    }
+    // Nothing waits: where the layer paces frames, wait for input until the
+    // next frame is due, handing out the first message it brings.
+    while (layer::WaitForNextFrame() && !layer::DisplayLost()) {
+        PumpSdlEvents();
+        if (TakeQueuedMessage(msg, window, filterMin, filterMax, remove)) {
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 // Public: for a WM_KEYDOWN (WM_SYSKEYDOWN) that types a character, posts the

@@ -233,11 +233,11 @@ TEST_F(PixelFormatTest, SwapBuffersNeedsACurrentContextAndCallsTheHook) {
     EXPECT_EQ(lastSwapCount, 2);
 }
 
-// The swap interval is the driver's default, as on Windows: the same as that
-// of a context SDL makes by itself on the same display. Only a driver that
-// waits for the vertical blank by default (real hardware, usually) tells a
-// forced interval apart; llvmpipe has no swap control at all.
-TEST_F(PixelFormatTest, ContextKeepsTheDriversSwapInterval) {
+// A context made current is asked to wait for the display at each swap, as
+// Windows drivers do by default: it has the interval that a context SDL makes
+// by itself on the same display has once asked for 1 (1 where the driver has
+// swap control; llvmpipe has none and keeps its own).
+TEST_F(PixelFormatTest, ContextIsAskedToWaitForTheDisplay) {
     HDC dc = NewGlDc();
     ASSERT_NE(dc, nullptr);
     HGLRC context = NewContext(dc);
@@ -249,6 +249,7 @@ TEST_F(PixelFormatTest, ContextKeepsTheDriversSwapInterval) {
         SDL_CreateWindow("plain", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(plain, nullptr);
     SDL_GLContext plainContext = SDL_GL_CreateContext(plain);
+    SDL_GL_SetSwapInterval(1);
     const int driverInterval = SDL_GL_GetSwapInterval();
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(plainContext);

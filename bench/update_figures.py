@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Runs the start-up and idle benchmarks and writes their tables into a page.
+
+The page (README.md, say) marks where each table goes with a pair of lines
+
+    <!-- figures: startup_bench -->
+    ...
+    <!-- end of figures -->
+
+(and likewise 'figures: idle_bench'); everything between them is replaced by
+the benchmark's --markdown table and a line telling how and where it was
+measured. Needs an X display, as the benchmarks do.
+
+    bench/update_figures.py --build build-test --baseline OTHER_BUILD/velquist PAGE
+"""
+import argparse
+import os
+import platform
+import re
+import subprocess
+import sys
+
+
+def markdown_table(output):
+    """The Markdown table at the end of a benchmark's --markdown output."""
+    lines = output.splitlines()
+    start = next(i for i, line in enumerate(lines) if line.startswith("| "))
+    return "\n".join(lines[start:])
+
+
+def machine():
+    cores = os.cpu_count()
+    display = os.environ.get("DISPLAY", "")
+    return f"{platform.machine()}, {cores} cores, DISPLAY {display}"
+
+
+def replace_block(page, name, text):
+    pattern = re.compile(r"(<!-- figures: " + re.escape(name) + r" -->\n)(.*?)(<!-- end of figures -->)",
+                         re.S)
+    if not pattern.search(page):
+        raise SystemExit(f"error: the page has no '<!-- figures: {name} -->' block")
+    return pattern.sub(lambda match: match.group(1) + text + "\n" + match.group(3), page)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True, help="the build folder (build-test)")
+    parser.add_argument("--baseline", required=True,
+                        help="another build of the watch, compared with this one")
+    parser.add_argument("--baseline-name", default="the watch, other build",
+                        help="what the tables call the other build")
+    parser.add_argument("--rounds", type=int, default=20, help="start-up rounds")
+    parser.add_argument("--seconds", type=float, default=20, help="idle time of each program")
+    parser.add_argument("page")
+    args = parser.parse_args()
+    bench = os.path.join(args.build, "bench")
+    program = os.path.join(args.build, "velquist")
+    startup = subprocess.run([os.path.join(bench, "startup_bench"), "--markdown", str(args.rounds),
+                              os.path.join(bench, "startup_baseline"), args.baseline, program],
+                             check=True, capture_output=True, text=True).stdout
+    idle = subprocess.run([os.path.join(bench, "idle_bench"), "--markdown", "--seconds",
+                           str(args.seconds), args.baseline, program],
+                          check=True, capture_output=True, text=True).stdout
+    names = {os.path.join(bench, "startup_baseline"): "raw X11 + GLX baseline",
+             args.baseline: args.baseline_name, program: "the watch, this build"}
+
+    def named(table):
+        for path, name in names.items():
+            table = table.replace(f"`{path}`", name)
+        return table
+
+    with open(args.page) as page_file:
+        page = page_file.read()
+    where = machine()
+    page = replace_block(page, "startup_bench", named(markdown_table(startup)) + "\n\n"
+                         f"`startup_bench --markdown {args.rounds}` ({where}), medians of "
+                         f"{args.rounds} starts each.")
+    page = replace_block(page, "idle_bench", named(markdown_table(idle)) + "\n\n"
+                         f"`idle_bench --markdown --seconds {args.seconds:g}` ({where}).")
+    with open(args.page, "w") as page_file:
+        page_file.write(page)
+    sys.stdout.write(startup + "\n" + idle)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
