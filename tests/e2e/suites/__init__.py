@@ -7,6 +7,7 @@ SUITE_NAMES = [
     "basic",
     "boxes",
     "endings",
+    "pacing",
     "desktops",
     "storm",
     "same_picture",

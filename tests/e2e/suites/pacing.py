@@ -1,0 +1,52 @@
+"""The still watch keeps to the display's refresh: left alone it draws about
+one frame a refresh (Xvfb tells no refresh rate, so 60 Hz) rather than as
+many as the CPU allows, and its process stays far from a core busy, where an
+unpaced software-GL loop keeps several. From the layer's report
+(WIN32_LAYER_REPORT) and the process's CPU time."""
+import os
+import time
+
+from harness.program import REPORT, Program
+from harness.runner import check
+from harness.storm import frames_swapped
+from harness.suite import Suite
+
+REFRESH_RATE = 60  # Hz: what the layer assumes when the display does not say
+
+
+def cpu_seconds(pid):
+    """CPU time of the process so far, all its threads, in seconds."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def check_still_watch_keeps_to_the_refresh(context):
+    program = Program(context, REPORT)
+    try:
+        program.wait_window()
+        time.sleep(1.5)  # past the first frames and the report's first lines
+        frames_before = frames_swapped(program.output())
+        cpu_before = cpu_seconds(program.process.pid)
+        started = time.time()
+        time.sleep(4)
+        frames = frames_swapped(program.output()) - frames_before
+        elapsed = time.time() - started
+        cores = (cpu_seconds(program.process.pid) - cpu_before) / elapsed
+        rate = frames / elapsed
+        # The report comes about once a second: a second's frames either way.
+        check(rate <= REFRESH_RATE * 1.3, f"{rate:.0f} frames a second, more than one a refresh")
+        check(rate >= REFRESH_RATE * 0.3, f"only {rate:.0f} frames a second")
+        check(cores < 1.5, f"{cores:.2f} cores busy for a still watch")
+    finally:
+        program.stop()
+
+
+CHECKS = [check_still_watch_keeps_to_the_refresh]
+SUITE = Suite(
+    name="pacing",
+    summary="the still watch draws one frame a refresh and keeps far from a core busy",
+    checks=CHECKS,
+    # The pacing, its report and the process's CPU are our own layer's.
+    linux_only=frozenset(CHECKS),
+)
