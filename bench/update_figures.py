@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the start-up and idle benchmarks and writes their tables into a page.
 
-The page (README.md, say) marks where each table goes with a pair of lines
+The page (docs/benchmarks.md) marks where each table goes with a pair of lines
 
     <!-- figures: startup_bench -->
     ...
@@ -11,7 +11,7 @@ The page (README.md, say) marks where each table goes with a pair of lines
 the benchmark's --markdown table and a line telling how and where it was
 measured. Needs an X display, as the benchmarks do.
 
-    bench/update_figures.py --build build-test --baseline OTHER_BUILD/velquist PAGE
+    bench/update_figures.py --build build-test --baseline OTHER_BUILD/velquist docs/benchmarks.md
 """
 import argparse
 import os
