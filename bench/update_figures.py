@@ -29,9 +29,9 @@ def markdown_table(output):
 
 
 def machine():
-    cores = os.cpu_count()
-    display = os.environ.get("DISPLAY", "")
-    return f"{platform.machine()}, {cores} cores, DISPLAY {display}"
+    """The machine and how busy it was: the figures move with its load."""
+    load = os.getloadavg()[0]
+    return f"{platform.machine()}, {os.cpu_count()} cores, load average {load:.1f} at the start"
 
 
 def replace_block(page, name, text):
@@ -53,6 +53,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=20, help="idle time of each program")
     parser.add_argument("page")
     args = parser.parse_args()
+    where = machine()
     bench = os.path.join(args.build, "bench")
     program = os.path.join(args.build, "velquist")
     startup = subprocess.run([os.path.join(bench, "startup_bench"), "--markdown", str(args.rounds),
@@ -71,7 +72,6 @@ def main():
 
     with open(args.page) as page_file:
         page = page_file.read()
-    where = machine()
     page = replace_block(page, "startup_bench", named(markdown_table(startup)) + "\n\n"
                          f"`startup_bench --markdown {args.rounds}` ({where}), medians of "
                          f"{args.rounds} starts each.")
