@@ -78,7 +78,8 @@ TEST(ResourceTest, TheIconIsSplitAsTheResourceCompilerSplitsIt) {
     const std::vector<unsigned char> file =
         ReadFile(std::string(SOURCE_DIR) + "/assets/icons/velquist.ico");
     ASSERT_GT(file.size(), 6u);
-    const std::vector<unsigned char> group = ResourceBytes(MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));
+    const std::vector<unsigned char> group =
+        ResourceBytes(MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));
     const size_t count = file[4] | (file[5] << 8);
     EXPECT_EQ(count, 7u) << "every size from 16 to 256";
     ASSERT_EQ(group.size(), 6 + 14 * count);
@@ -94,7 +95,8 @@ TEST(ResourceTest, TheIconIsSplitAsTheResourceCompilerSplitsIt) {
                                file.begin() + fileEntry));
         const unsigned long id = word(group, groupEntry + 12);
         const unsigned long size = word(file, fileEntry + 8) | (word(file, fileEntry + 10) << 16);
-        const unsigned long offset = word(file, fileEntry + 12) | (word(file, fileEntry + 14) << 16);
+        const unsigned long offset =
+            word(file, fileEntry + 12) | (word(file, fileEntry + 14) << 16);
         EXPECT_EQ(id, i + 1);
         EXPECT_EQ(ResourceBytes(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3)),
                   std::vector<unsigned char>(file.begin() + offset, file.begin() + offset + size));
