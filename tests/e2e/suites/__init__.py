@@ -8,6 +8,7 @@ SUITE_NAMES = [
     "boxes",
     "endings",
     "desktops",
+    "integration",
     "storm",
     "same_picture",
     "saver",
