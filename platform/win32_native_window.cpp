@@ -91,8 +91,10 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     if ((record->exStyle & WS_EX_TOPMOST) != 0) {
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     }
-    int outerWidth = record->clientWidth;
-    int outerHeight = record->clientHeight;
+    // The outer size in the program's units, as the display mode is asked for.
+    const double pixelsPerUnit = record->pixelRatio * layer::WindowScale();
+    int outerWidth = static_cast<int>(std::lround(record->clientWidth / pixelsPerUnit));
+    int outerHeight = static_cast<int>(std::lround(record->clientHeight / pixelsPerUnit));
     if (layer::HasFrame(record->style)) {
         outerWidth += layer::frameLeft + layer::frameRight;
         outerHeight += layer::frameTop + layer::frameBottom;
