@@ -223,7 +223,19 @@ def run_block(block, root, env, work, number):
     log_path = os.path.join(work, f"block-{number}.log")
     block_env = dict(env)
     if block.wayland:
+        # Only for the block: a weston on the X server grabs the keyboard
+        # from the windows of later blocks.
+        start_weston(env, work)
         block_env.update(WAYLAND["env"])
+    try:
+        return watch_block(block, block_env, env, script_path, log_path, probe_output)
+    finally:
+        if block.wayland:
+            stop_weston()
+
+
+def watch_block(block, block_env, env, script_path, log_path, probe_output):
+    """Runs a block's script and does what its markers say while it runs."""
     with open(log_path, "w") as log:
         shell = subprocess.Popen(["bash", script_path], env=block_env, stdout=log,
                                  stderr=subprocess.STDOUT, start_new_session=True,
@@ -281,7 +293,7 @@ def run_block(block, root, env, work, number):
     return None
 
 
-WAYLAND = {}  # the weston of the run: its process, runtime folder and client environment
+WAYLAND = {}  # the weston of a block: its process, runtime folder and client environment
 
 
 def start_weston(env, work):
@@ -300,6 +312,14 @@ def start_weston(env, work):
         time.sleep(0.1)
     WAYLAND.update(process=process, runtime=runtime,
                    env={"WAYLAND_DISPLAY": socket, "XDG_RUNTIME_DIR": runtime})
+
+
+def stop_weston():
+    if WAYLAND:
+        os.killpg(WAYLAND["process"].pid, signal.SIGTERM)
+        WAYLAND["process"].wait()
+        shutil.rmtree(WAYLAND["runtime"], ignore_errors=True)
+        WAYLAND.clear()
 
 
 def main():
@@ -337,8 +357,6 @@ def main():
                WINEDLLOVERRIDES="mscoree,mshtml=", WINEDEBUG="-all")
     passed = failed = 0
     try:
-        if any(block.wayland for block in blocks):
-            start_weston(env, work)
         for number, block in enumerate(blocks, 1):
             started = time.time()
             problem = run_block(block, root, env, work, number)
@@ -349,10 +367,7 @@ def main():
                 failed += 1
                 print(f"FAIL {block.where()}: {problem}", flush=True)
     finally:
-        if WAYLAND:
-            os.killpg(WAYLAND["process"].pid, signal.SIGTERM)
-            WAYLAND["process"].wait()
-            shutil.rmtree(WAYLAND["runtime"], ignore_errors=True)
+        stop_weston()
         stop_server(server)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
