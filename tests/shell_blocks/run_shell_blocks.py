@@ -241,8 +241,8 @@ def watch_block(block, block_env, env, script_path, log_path, probe_output):
                                  stderr=subprocess.STDOUT, start_new_session=True,
                                  stdin=subprocess.DEVNULL)
     started = time.time()
-    seen_windows = {}    # window id -> when it was first seen
-    answered = set()     # windows given their key
+    seen_windows = {}    # (title, window id) -> when it was first seen
+    answered = set()     # (title, window id) of the windows given their key
     answered_titles = set()
     seen_processes = {}  # pid -> when it was first seen
     ended = set()
@@ -253,10 +253,17 @@ def watch_block(block, block_env, env, script_path, log_path, probe_output):
             shell.wait()
             return f"still running after {BLOCK_TIMEOUT} s (see {log_path})"
         for key, title, delay in block.presses:
-            for window in windows_titled(env, title):
-                seen_windows.setdefault(window, now)
-                if window not in answered and now - seen_windows[window] >= delay:
-                    answered.add(window)
+            shown = [(title, window) for window in windows_titled(env, title)]
+            # A window that went is forgotten: the server gives its id to the
+            # next client's window, the next box's say.
+            for gone in [seen for seen in seen_windows if seen[0] == title and seen not in shown]:
+                del seen_windows[gone]
+                answered.discard(gone)
+            for seen in shown:
+                window = seen[1]
+                seen_windows.setdefault(seen, now)
+                if seen not in answered and now - seen_windows[seen] >= delay:
+                    answered.add(seen)
                     answered_titles.add(title)
                     subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", key],
                                    env=env, capture_output=True, timeout=30)
