@@ -22,7 +22,8 @@ lines just above its fence, which the runner reads and a rendered page hides:
   <!-- test: replace `-max_total_time=3600` with `-max_total_time=5` -->
       runs the block with that text replaced: its short form
   <!-- test: press Escape in "Velquist by Orvella" after 3 s -->
-      each window of that title gets the key 3 s after it shows
+      each window of that title gets the key 3 s after it shows (and every
+      3 s while it stays)
   <!-- test: end velquist after 3 s -->
       each process of the block named velquist gets SIGTERM 3 s after it starts
   <!-- test: on wayland -->
@@ -242,7 +243,7 @@ def watch_block(block, block_env, env, script_path, log_path, probe_output):
                                  stdin=subprocess.DEVNULL)
     started = time.time()
     seen_windows = {}    # (title, window id) -> when it was first seen
-    answered = set()     # (title, window id) of the windows given their key
+    pressed = {}         # (title, window id) -> when it was last given its key
     answered_titles = set()
     seen_processes = {}  # pid -> when it was first seen
     ended = set()
@@ -253,17 +254,14 @@ def watch_block(block, block_env, env, script_path, log_path, probe_output):
             shell.wait()
             return f"still running after {BLOCK_TIMEOUT} s (see {log_path})"
         for key, title, delay in block.presses:
-            shown = [(title, window) for window in windows_titled(env, title)]
-            # A window that went is forgotten: the server gives its id to the
-            # next client's window, the next box's say.
-            for gone in [seen for seen in seen_windows if seen[0] == title and seen not in shown]:
-                del seen_windows[gone]
-                answered.discard(gone)
-            for seen in shown:
-                window = seen[1]
-                seen_windows.setdefault(seen, now)
-                if seen not in answered and now - seen_windows[seen] >= delay:
-                    answered.add(seen)
+            # A window gets its key `delay` after it shows, and again as long
+            # as it stays: the server may give a window's id to the next
+            # client's window (the next message box's) at once.
+            for window in windows_titled(env, title):
+                seen = (title, window)
+                due = pressed.get(seen, seen_windows.setdefault(seen, now)) + delay
+                if now >= due:
+                    pressed[seen] = now
                     answered_titles.add(title)
                     subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", key],
                                    env=env, capture_output=True, timeout=30)
