@@ -38,6 +38,8 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64")
 else()
   set(generated ${PROJECT_BINARY_DIR}/generated)
+  # Where the Debian package puts everything (CPack's default for it).
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
   # The AppStream metadata, with the screenshot when there is an address
   # software centres can fetch it from.
@@ -75,6 +77,20 @@ else()
   # and adds Debian's changelog and copyright files (component "debian",
   # which a plain install leaves out). The package is made of "debian" and
   # of the files both share, which stay in CMake's default component.
+  # A plain install first notes which of the folders it fills do not exist
+  # yet, in install_folders.txt beside install_manifest.txt, so that an
+  # uninstall can remove them again after the files (see the README).
+  file(GLOB iconFolders RELATIVE ${PROJECT_SOURCE_DIR}/assets/icons
+       ${PROJECT_SOURCE_DIR}/assets/icons/hicolor/*/apps)
+  set(installFolders ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/applications
+      ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_MANDIR}/man6
+      ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  foreach(folder IN LISTS iconFolders)
+    list(APPEND installFolders ${CMAKE_INSTALL_DATADIR}/icons/${folder})
+  endforeach()
+  install(CODE "include(${PROJECT_SOURCE_DIR}/cmake/install_time.cmake)
+                RecordNewFolders(${PROJECT_BINARY_DIR}/install_folders.txt \"${installFolders}\")"
+          COMPONENT program)
   install(TARGETS velquist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   install(TARGETS velquist RUNTIME DESTINATION games COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES ${generated}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
@@ -92,7 +108,20 @@ else()
           COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES packaging/velquist.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 
-  install(FILES assets/velquist.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The desktop entry starts the program by its absolute path: the folder
+  # it is in need not be on the PATH of whoever starts it (root's PATH on
+  # Debian has no /usr/games). The package's entry names /usr/games; a plain
+  # install's names the bin/ of the prefix it installs into, which is known
+  # only when it runs (cmake --install --prefix).
+  set(desktopEntry ${PROJECT_SOURCE_DIR}/assets/velquist.desktop.in)
+  set(DESKTOP_EXEC ${CPACK_PACKAGING_INSTALL_PREFIX}/games/velquist)
+  configure_file(${desktopEntry} ${generated}/debian/velquist.desktop @ONLY)
+  install(FILES ${generated}/debian/velquist.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT debian EXCLUDE_FROM_ALL)
+  install(CODE "include(${PROJECT_SOURCE_DIR}/cmake/install_time.cmake)
+                InstallDesktopEntry(${desktopEntry} ${generated}/install
+                                    ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/applications)"
+          COMPONENT program)
   install(FILES ${generated}/com.orvella.velquist.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(DIRECTORY assets/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)

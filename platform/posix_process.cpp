@@ -165,12 +165,22 @@ std::string layer::posix::FindOnPath(const char* name) {
     return "";
 }
 
-int layer::posix::RunAndWait(const std::string& path, const std::vector<std::string>& arguments) {
+int layer::posix::RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& settings) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    // The settings first: a name set twice takes its first value.
+    std::vector<char*> envp;
+    for (const std::string& setting : settings) {
+        envp.push_back(const_cast<char*>(setting.c_str()));
+    }
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        envp.push_back(*variable);
+    }
+    envp.push_back(nullptr);
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
@@ -182,7 +192,7 @@ int layer::posix::RunAndWait(const std::string& path, const std::vector<std::str
         if (getppid() != parent) {  // the program ended before the line above
             _exit(127);
         }
-        execv(path.c_str(), argv.data());
+        execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;

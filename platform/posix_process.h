@@ -33,10 +33,12 @@ void EndBox(bool watched);
 // "" when there is none.
 std::string FindOnPath(const char* name);
 // Runs the program at `path` with these arguments (argument 0 included), not
-// through a shell, and waits for it to end. The child is killed should this
-// thread end first. Returns its exit status, or -1 when it could not be
-// started or did not exit by itself.
-int RunAndWait(const std::string& path, const std::vector<std::string>& arguments);
+// through a shell, and waits for it to end; `settings` ("NAME=value") are
+// added to its environment. The child is killed should this thread end
+// first. Returns its exit status, or -1 when it could not be started or did
+// not exit by itself.
+int RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& settings = {});
 
 // Named locks, which the layer's named mutexes are: a lock (flock) on a file
 // of that name in the user's runtime folder (XDG_RUNTIME_DIR, else /tmp).

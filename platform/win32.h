@@ -67,7 +67,8 @@
 //               decorations are not measured.
 //   keys        letter and punctuation keys take their virtual-key code from
 //               the active layout's symbol, the digit row is always '0'..'9',
-//               and every other key goes by its position on a US keyboard;
+//               and every other key goes by its position on a US keyboard,
+//               as do the letter keys of a layout without Latin letters;
 //               WM_CHAR carries ASCII only: letters as labelled, other keys'
 //               characters as a US layout types them.
 //   formats     a fixed set of pixel formats (32-, 24- and 16-bit colour,
@@ -79,6 +80,16 @@
 //               context, as with CS_OWNDC); a display mode's frequency and
 //               flags. Window positions are requests the window manager may
 //               override.
+//   scale       on a scaled desktop (Xft.dpi, GDK_SCALE or QT_SCALE_FACTOR
+//               on X11, the output's scale on Wayland) positions and sizes
+//               the program gives or gets (window rectangles, mouse
+//               positions, GetCursorPos, GetSystemMetrics) are in 96-dpi
+//               units, the screen's pixels over the scale, while the client
+//               area (GetClientRect, WM_SIZE) has the screen's own pixels;
+//               after the first show WM_SIZE comes once more, at the next
+//               PeekMessageA.
+//   icon        every window carries the executable's icon group 1, at each
+//               size it holds, whatever its class names.
 //   cursors     LoadCursorA returns one handle for every predefined cursor,
 //               and the system's arrow is what shows.
 //   boxes       MessageBoxA shows SDL's box; where SDL cannot, zenity's or

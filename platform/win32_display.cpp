@@ -73,9 +73,10 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     return DISP_CHANGE_SUCCESSFUL;
 }
 
-// Public: the main monitor's size (SM_CXSCREEN, SM_CYSCREEN, px), the
-// rectangle around every monitor (SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN,
-// SM_CXVIRTUALSCREEN, SM_CYVIRTUALSCREEN, px) and the number of monitors
+// Public: the main monitor's size (SM_CXSCREEN, SM_CYSCREEN), the rectangle
+// around every monitor (SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN,
+// SM_CXVIRTUALSCREEN, SM_CYVIRTUALSCREEN), all in the program's units (the
+// screen's px over the desktop's scale), and the number of monitors
 // (SM_CMONITORS). 0 for any other index, and when there is no display.
 int WINAPI GetSystemMetrics(int index) {
     LAYER_FAIL_IF_ASKED(0, layer::keepLastError);
@@ -97,6 +98,11 @@ int WINAPI GetSystemMetrics(int index) {
             SDL_UnionRect(&all, &bounds, &all);
         }
     }
+    // In the program's units: the screen's px over the desktop's scale.
+    main = {layer::ToProgramUnits(main.x), layer::ToProgramUnits(main.y),
+            layer::ToProgramUnits(main.w), layer::ToProgramUnits(main.h)};
+    all = {layer::ToProgramUnits(all.x), layer::ToProgramUnits(all.y), layer::ToProgramUnits(all.w),
+           layer::ToProgramUnits(all.h)};
     switch (index) {
         case SM_CXSCREEN:
             return main.w;

@@ -8,8 +8,15 @@
 // (letters, digits, punctuation) take it from the symbol the active keyboard
 // layout gives them, so the key labelled W is 'W' on AZERTY and Dvorak too;
 // the digit row stays '0'..'9' whatever it types, and every other key (and a
-// typing key whose symbol has no code) is known by its position. The scan
-// code in lParam always names the position.
+// typing key whose symbol has no code) is known by its position. A layout
+// with no Latin letter on the letter block (Cyrillic, Greek, Hebrew) keeps
+// the whole block at its US positions, as Windows keeps it: Hebrew's key in
+// W's place types an apostrophe, yet is 'W'. The scan code in lParam always
+// names the position.
+//
+// Mouse positions are in the program's units: SDL's window units over the
+// desktop's scale (layer::WindowScale), so that a drag over the same
+// distance on the screen moves the program as far at any scale.
 #include "platform/win32_input.h"
 
 #include "platform/win32_faults.h"
@@ -233,7 +240,26 @@ static const layer::KeyMapping* FindKeyMapping(SDL_Scancode scancode) {
     return nullptr;
 }
 
-UINT layer::VirtualKeyOfKey(SDL_Scancode scancode, SDL_Keycode symbol) {
+bool layer::LayoutHasLatinLetters(const SDL_Keycode letterSymbols[26]) {
+    for (int i = 0; i < 26; ++i) {
+        if (letterSymbols[i] >= SDLK_a && letterSymbols[i] <= SDLK_z) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the active layout (as SDL's keymap has it now) puts a Latin
+// letter on the letter block.
+static bool ActiveLayoutHasLatinLetters(void) {
+    SDL_Keycode letterSymbols[26];
+    for (int i = 0; i < 26; ++i) {
+        letterSymbols[i] = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(SDL_SCANCODE_A + i));
+    }
+    return layer::LayoutHasLatinLetters(letterSymbols);
+}
+
+UINT layer::VirtualKeyOfKey(SDL_Scancode scancode, SDL_Keycode symbol, bool latinLayout) {
     const KeyMapping* mapping = FindKeyMapping(scancode);
     if (mapping == nullptr) {
         return 0;
@@ -242,7 +268,7 @@ UINT layer::VirtualKeyOfKey(SDL_Scancode scancode, SDL_Keycode symbol) {
     bool digitRow = position >= '0' && position <= '9';
     bool letter = position >= 'A' && position <= 'Z';
     bool punctuation = position >= vkOem1 && position <= vkOem102;
-    if (!digitRow && !letter && !punctuation) {
+    if ((!digitRow && !letter && !punctuation) || (letter && !latinLayout)) {
         return position;
     }
     if (symbol >= SDLK_a && symbol <= SDLK_z) {
@@ -274,8 +300,8 @@ static void QueueInput(std::deque<layer::InputMessage>* translated, HWND window,
     int x = 0;
     int y = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    input.msg.pt.x = x;
-    input.msg.pt.y = y;
+    input.msg.pt.x = layer::ToProgramUnits(x);
+    input.msg.pt.y = layer::ToProgramUnits(y);
     input.modifiers = modifiers;
     translated->push_back(input);
 }
@@ -292,7 +318,8 @@ static void TranslateKeyEvent(const SDL_KeyboardEvent& key,
     if (window == nullptr || mapping == nullptr) {
         return;
     }
-    UINT virtualKey = layer::VirtualKeyOfKey(key.keysym.scancode, key.keysym.sym);
+    UINT virtualKey =
+        layer::VirtualKeyOfKey(key.keysym.scancode, key.keysym.sym, ActiveLayoutHasLatinLetters());
     bool pressed = key.type == SDL_KEYDOWN;
     bool altDown = (key.keysym.mod & KMOD_ALT) != 0;
     bool ctrlDown = (key.keysym.mod & KMOD_CTRL) != 0;
@@ -337,7 +364,8 @@ static WPARAM MouseKeyFlags(Uint16 modifiers) {
 }
 
 // The window a mouse event goes to (the capture window while there is one)
-// and the event's position in that window's client coordinates, px.
+// and the event's position in that window's client coordinates, in SDL's
+// window units.
 static HWND MouseTarget(Uint32 windowId, int* x, int* y) {
     HWND window = layer::FindWindowBySdlId(windowId);
     if (inputState.captureWindow == nullptr || inputState.captureWindow == window) {
@@ -358,10 +386,11 @@ static HWND MouseTarget(Uint32 windowId, int* x, int* y) {
     return inputState.captureWindow;
 }
 
-// lParam of a mouse message: x and y as signed 16-bit values.
+// lParam of a mouse message: x and y (in SDL's window units) in the
+// program's units, as signed 16-bit values.
 static LPARAM PackPosition(int x, int y) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)),
-                      static_cast<WORD>(static_cast<int16_t>(y)));
+    return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(layer::ToProgramUnits(x))),
+                      static_cast<WORD>(static_cast<int16_t>(layer::ToProgramUnits(y))));
 }
 
 // A button press or release: WM_[LRM]BUTTON(DOWN|UP). Other buttons are ignored.
@@ -447,13 +476,17 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event,
             QueueInput(translated, window, WM_SYSCOMMAND, SC_CLOSE, 0,
                        static_cast<Uint16>(SDL_GetModState()));
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            int width = 0;
+            int height = 0;  // the client area's pixels, whatever SDL's units
+            SDL_GetWindowSizeInPixels(record->sdlWindow, &width, &height);
             layer::NoteClientSize(
-                window, event.data1, event.data2,
+                window, width, height,
                 (SDL_GetWindowFlags(record->sdlWindow) & SDL_WINDOW_MAXIMIZED) != 0
                     ? SIZE_MAXIMIZED
                     : SIZE_RESTORED);
             break;
+        }
         case SDL_WINDOWEVENT_MINIMIZED:
             layer::NoteClientSize(window, 0, 0, SIZE_MINIMIZED);
             break;
@@ -462,7 +495,7 @@ static void TranslateWindowEvent(const SDL_WindowEvent& event,
             if (record->minimized) {
                 int width = 0;
                 int height = 0;
-                SDL_GetWindowSize(record->sdlWindow, &width, &height);
+                SDL_GetWindowSizeInPixels(record->sdlWindow, &width, &height);
                 layer::NoteClientSize(
                     window, width, height,
                     event.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED);
@@ -583,8 +616,9 @@ HWND WINAPI GetCapture(void) {
     return inputState.captureWindow;
 }
 
-// Public: the pointer's position in screen px. FALSE when there is no
-// display to ask or no place to put it.
+// Public: the pointer's position on the screen, in the program's units (the
+// screen's px over the desktop's scale). FALSE when there is no display to
+// ask or no place to put it.
 BOOL WINAPI GetCursorPos(POINT* point) {
     LAYER_FAIL_IF_ASKED(FALSE, layer::keepLastError);
     if (point == nullptr || !layer::EnsureVideo() || layer::DisplayLost()) {
@@ -594,8 +628,8 @@ BOOL WINAPI GetCursorPos(POINT* point) {
     int x = 0;
     int y = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    point->x = x;
-    point->y = y;
+    point->x = layer::ToProgramUnits(x);
+    point->y = layer::ToProgramUnits(y);
     return TRUE;
 }
 

@@ -29,11 +29,16 @@ UINT CharacterOfKey(UINT virtualKey, Uint16 modifiers);
 void ForgetWindowCapture(HWND window);
 // Applies the ShowCursor counter to SDL (once video runs).
 void ApplyCursorVisibility(void);
+// Whether a layout whose letter block (the keys at US A to Z) types these
+// symbols (SDL's keycodes) has a Latin letter on any of them.
+bool LayoutHasLatinLetters(const SDL_Keycode letterSymbols[26]);
 // The virtual-key code of the key at `scancode` whose symbol on the active
 // layout is `symbol` (SDL's keycode; 0 or an unknown code for none): letters,
 // digits and punctuation by symbol, the digit row by a letter or digit
-// symbol only, everything else by position. 0 for keys the layer ignores.
-UINT VirtualKeyOfKey(SDL_Scancode scancode, SDL_Keycode symbol);
+// symbol only, everything else by position; on a layout without Latin
+// letters (latinLayout false) the letter block by position too. 0 for keys
+// the layer ignores.
+UINT VirtualKeyOfKey(SDL_Scancode scancode, SDL_Keycode symbol, bool latinLayout);
 
 }  // namespace layer
 

@@ -5,20 +5,29 @@
 // all, the caption and text go to standard error. Tests may answer boxes
 // through a hook instead.
 //
+// On a scaled desktop (200 %, say) zenity and xmessage come first, with text
+// of the desktop's size: zenity through GDK_SCALE, xmessage in an X core font
+// of the scaled pixel size. SDL's box draws in a font of a fixed size, too
+// small to read there; it comes last.
+//
 // Every box is shown from a child process (SDL's own fork on X11, zenity or
 // xmessage) that the program waits for, watched by the POSIX backend: such a
 // child never outlives the program, and a termination signal ends it at
 // once, so that the program can go on to close.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/posix_process.h"
 #include "platform/test_seam.h"
 #include "platform/win32_faults.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
+#include "platform/x11_display.h"
 
 // Who answers boxes.
 static struct {
@@ -71,9 +80,19 @@ static bool ShowZenityBox(const char* text, const char* caption, BoxKind kind) {
         return false;
     }
     const char* const kindOptions[] = {"--info", "--warning", "--error"};
+    // GTK scales by whole numbers (GDK_SCALE) and its text by the rest.
+    std::vector<std::string> settings;
+    const double scale = layer::BoxScale();
+    if (scale > 1.0 && std::getenv("GDK_SCALE") == nullptr) {
+        const long whole = std::lround(scale);
+        settings = {"GDK_SCALE=" + std::to_string(whole),
+                    "GDK_DPI_SCALE=" + std::to_string(scale / whole)};
+    }
     const int status = layer::posix::RunAndWait(
-        zenity, {"zenity", kindOptions[kind], "--no-markup", std::string("--title=") + caption,
-                 std::string("--text=") + text});
+        zenity,
+        {"zenity", kindOptions[kind], "--no-markup", std::string("--title=") + caption,
+         std::string("--text=") + text},
+        settings);
     return status == 0 || status == 1;  // OK; Escape or closed, which answers a box with only OK
 }
 
@@ -85,9 +104,18 @@ static bool ShowXmessageBox(const char* text, const char* caption) {
     if (xmessage.empty()) {
         return false;
     }
-    return layer::posix::RunAndWait(xmessage, {"xmessage", "-title", caption, "-center", "-buttons",
-                                               "OK:" + std::to_string(xmessageOkStatus), "-default",
-                                               "OK", text}) == xmessageOkStatus;
+    std::vector<std::string> arguments = {"xmessage", "-title", caption, "-center", "-buttons",
+                                          "OK:" + std::to_string(xmessageOkStatus), "-default",
+                                          "OK"};
+    // Its own font, "fixed", is 13 pixels high.
+    const double scale = layer::BoxScale();
+    const std::string font =
+        scale > 1.0 ? layer::x11::FontOfPixelSize(static_cast<int>(std::lround(13 * scale))) : "";
+    if (!font.empty()) {
+        arguments.insert(arguments.end(), {"-fn", font});
+    }
+    arguments.push_back(text);
+    return layer::posix::RunAndWait(xmessage, arguments) == xmessageOkStatus;
 }
 
 // Public: shows `text` under `caption` and waits for OK; returns IDOK (0
@@ -104,12 +132,16 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // Once a termination signal came, a box would only hold the ending up.
     if (layer::DisplayNamed() && !layer::posix::BoxesEnded()) {
         const bool watched = layer::posix::BeginBox();
-        bool shown = ShowSdlBox(owner, shownText, shownCaption, kind);
+        const bool scaled = layer::BoxScale() > 1.0;
+        bool shown = !scaled && ShowSdlBox(owner, shownText, shownCaption, kind);
         if (!shown && !layer::posix::BoxesEnded()) {
             shown = ShowZenityBox(shownText, shownCaption, kind);
         }
         if (!shown && !layer::posix::BoxesEnded()) {
             shown = ShowXmessageBox(shownText, shownCaption);
+        }
+        if (!shown && !layer::posix::BoxesEnded() && scaled) {
+            shown = ShowSdlBox(owner, shownText, shownCaption, kind);
         }
         layer::posix::EndBox(watched);
         // A box ended by a termination signal was not answered (whatever its

@@ -1,10 +1,10 @@
 // The native window behind a window of the Win32 layer: an SDL window of the
 // client area's size at the client area's place, borderless, resizable and
-// fullscreen as the window's style says, watched by the X11 backend while it
-// lives. Because an X11 window's visual is fixed when the window is made, it
-// is made only once it is known whether it needs OpenGL. A child of a
-// foreign window (another program's X11 window) has that window itself as
-// its native window.
+// fullscreen as the window's style says, carrying the executable's icon,
+// watched by the X11 backend while it lives. Because an X11 window's visual
+// is fixed when the window is made, it is made only once it is known whether
+// it needs OpenGL. A child of a foreign window (another program's X11
+// window) has that window itself as its native window.
 #include "platform/win32_native_window.h"
 
 #include <SDL.h>
@@ -12,8 +12,10 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/win32_display.h"
+#include "platform/win32_icon.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
 #include "platform/x11_display.h"
@@ -69,7 +71,9 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     if (record->foreignId != 0) {
         return CreateNativeWindowFrom(record);
     }
-    Uint32 flags = SDL_WINDOW_HIDDEN;
+    // On Wayland SDL counts in the compositor's logical units; the drawable
+    // has the output's own pixels.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opengl) {
         flags |= SDL_WINDOW_OPENGL;
     }
@@ -87,8 +91,10 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     if ((record->exStyle & WS_EX_TOPMOST) != 0) {
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     }
-    int outerWidth = record->clientWidth;
-    int outerHeight = record->clientHeight;
+    // The outer size in the program's units, as the display mode is asked for.
+    const double pixelsPerUnit = record->pixelRatio * layer::WindowScale();
+    int outerWidth = static_cast<int>(std::lround(record->clientWidth / pixelsPerUnit));
+    int outerHeight = static_cast<int>(std::lround(record->clientHeight / pixelsPerUnit));
     if (layer::HasFrame(record->style)) {
         outerWidth += layer::frameLeft + layer::frameRight;
         outerHeight += layer::frameTop + layer::frameBottom;
@@ -102,13 +108,20 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
         return false;
     }
     const unsigned long errorMark = layer::x11::ErrorMark();
-    SDL_Window* native =
-        SDL_CreateWindow(record->title.c_str(), clientX, clientY, std::max(1, record->clientWidth),
-                         std::max(1, record->clientHeight), flags);
+    // The position is in the program's units; the size is the client's
+    // pixels, pixelRatio of them to one of SDL's units.
+    const double scale = layer::WindowScale();
+    SDL_Window* native = SDL_CreateWindow(
+        record->title.c_str(), static_cast<int>(std::lround(clientX * scale)),
+        static_cast<int>(std::lround(clientY * scale)),
+        std::max(1, static_cast<int>(std::lround(record->clientWidth / record->pixelRatio))),
+        std::max(1, static_cast<int>(std::lround(record->clientHeight / record->pixelRatio))),
+        flags);
     if (native == nullptr) {
         return false;
     }
     layer::x11::SetClassName(native, record->windowClass->name.c_str());
+    layer::x11::SetIcon(native, layer::ExecutableIcon());
     if (layer::x11::ErrorsSince(errorMark)) {
         SDL_DestroyWindow(native);
         return false;
@@ -122,6 +135,7 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     record->sdlWindow = native;
     record->sdlHasGl = opengl;
     record->fullscreen = fullscreen;
+    layer::NotePixelSize(record);
     layer::x11::WatchWindow(native, record->title.c_str());
     return true;
 }

@@ -40,15 +40,16 @@ static struct {
     bool displayLossTold = false;  // the windows have been asked to close for a lost display
 } queueState;
 
-// The cursor position in screen pixels, or (0, 0) before video starts.
+// The cursor position on the screen in the program's units, or (0, 0) before
+// video starts.
 static POINT CursorPosition(void) {
     POINT point = {0, 0};
     if (layer::VideoStarted()) {
         int x = 0;
         int y = 0;
         SDL_GetGlobalMouseState(&x, &y);
-        point.x = x;
-        point.y = y;
+        point.x = layer::ToProgramUnits(x);
+        point.y = layer::ToProgramUnits(y);
     }
     return point;
 }
@@ -196,6 +197,7 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
         return FALSE;
     }
     PostCloseRequests();
+    layer::SendSizesAgain();
     bool remove = (removeMsg & PM_REMOVE) != 0;
     if (TakeQueuedMessage(msg, window, filterMin, filterMax, remove)) {
         return TRUE;

@@ -3,6 +3,8 @@
 // the table the build generates from the resource script (or one a test
 // put in its place). Names and types compare without regard to case;
 // numbered ones ("#12" or MAKEINTRESOURCE(12)) compare as numbers.
+#include "platform/win32_resources.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +132,38 @@ static bool IsFoundResource(HRSRC resource) {
     return false;
 }
 
+// The entry of this name and type in the table served, or NULL; sets
+// *typeSeen when some entry has the type.
+static const PlatformResource* FindEntry(const std::string& nameKey, const std::string& typeKey,
+                                         bool* typeSeen) {
+    const PlatformResource* table =
+        resourceState.servedTable != nullptr ? resourceState.servedTable : platformResourceTable;
+    int count =
+        resourceState.servedTable != nullptr ? resourceState.servedCount : platformResourceCount;
+    for (int i = 0; i < count; ++i) {
+        if (table[i].name == nullptr || table[i].type == nullptr ||
+            ResourceKey(table[i].type) != typeKey) {
+            continue;
+        }
+        *typeSeen = true;
+        if (ResourceKey(table[i].name) == nameKey) {
+            return &table[i];
+        }
+    }
+    return nullptr;
+}
+
+const unsigned char* layer::ResourceBytes(WORD name, WORD type, unsigned long* size) {
+    bool typeSeen = false;
+    const PlatformResource* entry = FindEntry(ResourceKey(MAKEINTRESOURCEA(name)),
+                                              ResourceKey(MAKEINTRESOURCEA(type)), &typeSeen);
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    *size = entry->size;
+    return entry->data;
+}
+
 // Public: the executable's handle for NULL; other module names are not found.
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     LAYER_FAIL_IF_ASKED(nullptr, LAYER_ERROR_MOD_NOT_FOUND);
@@ -152,22 +186,10 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
         layer::SetError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const PlatformResource* table =
-        resourceState.servedTable != nullptr ? resourceState.servedTable : platformResourceTable;
-    int count =
-        resourceState.servedTable != nullptr ? resourceState.servedCount : platformResourceCount;
-    std::string nameKey = ResourceKey(name);
-    std::string typeKey = ResourceKey(type);
     bool typeSeen = false;
-    for (int i = 0; i < count; ++i) {
-        if (table[i].name == nullptr || table[i].type == nullptr ||
-            ResourceKey(table[i].type) != typeKey) {
-            continue;
-        }
-        typeSeen = true;
-        if (ResourceKey(table[i].name) == nameKey) {
-            return RecordFound(table[i]);
-        }
+    const PlatformResource* entry = FindEntry(ResourceKey(name), ResourceKey(type), &typeSeen);
+    if (entry != nullptr) {
+        return RecordFound(*entry);
     }
     layer::SetError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;

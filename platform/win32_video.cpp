@@ -1,12 +1,13 @@
 // The start of SDL's video in the Win32 layer: on the display the environment
-// names and no other, with SDL's own endings turned off, and its shut-down at
-// exit; and the display's loss, as the X11 backend or SDL's Wayland driver
-// reports it.
+// names (and the X screen it names) and no other, with SDL's own endings
+// turned off, and its shut-down at exit; the desktop's scale; and the
+// display's loss, as the X11 backend or SDL's Wayland driver reports it.
 #include "platform/win32_video.h"
 
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,28 +50,72 @@ bool layer::DisplayNamed(void) {
     return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
 }
 
+// Starts SDL's video with one driver (NULL: the one SDL_VIDEODRIVER names).
+// With emptyComposeTable, an X11 start reads an empty compose table (see
+// EnsureVideo); the variable goes again at once, so that programs the layer
+// starts (message boxes) see the environment as it was. Only X11's input
+// method takes /dev/null quietly: xkbcommon, which SDL's Wayland driver
+// uses, cannot read it and says so on standard error.
+static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
+    const char* named = driver != nullptr ? driver : std::getenv("SDL_VIDEODRIVER");
+    const bool cut = emptyComposeTable && named != nullptr && SDL_strcasecmp(named, "x11") == 0;
+    if (cut) {
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+    }
+    if (driver != nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (cut) {
+        unsetenv("XCOMPOSEFILE");
+    }
+    return started;
+}
+
 // Starts SDL's video on the display the environment names: the X11 driver
 // for DISPLAY, then the Wayland driver for WAYLAND_DISPLAY, and no other.
 // Left to itself SDL would go on to its offscreen driver when the named
 // display cannot be reached, and windows would seem to be made where nobody
 // can see them. A driver the user chose with SDL_VIDEODRIVER is used as is.
-static bool StartVideoDriver(void) {
+static bool StartVideoDriver(bool emptyComposeTable) {
     if (Named("SDL_VIDEODRIVER")) {
-        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        return StartVideoWith(nullptr, emptyComposeTable);
     }
     const struct {
         const char* variable;
         const char* driver;
     } realDrivers[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
     for (const auto& real : realDrivers) {
-        if (Named(real.variable)) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, real.driver);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-                return true;
-            }
+        if (Named(real.variable) && StartVideoWith(real.driver, emptyComposeTable)) {
+            return true;
         }
     }
     return false;
+}
+
+// The X screen DISPLAY names (":0.1" names 1), 0 when it names none.
+static int ScreenOfDisplayName(void) {
+    const char* name = std::getenv("DISPLAY");
+    const char* colon = name != nullptr ? std::strrchr(name, ':') : nullptr;
+    const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+    return dot != nullptr ? std::atoi(dot + 1) : 0;
+}
+
+// The X11 desktop's scale: Xft.dpi of the X resource database over 96 (what
+// GNOME and KDE set), replaced by GDK_SCALE or else QT_SCALE_FACTOR when the
+// user sets one. Never below 1: a desktop of fewer dots per inch gets the
+// window of a 96-dpi one.
+static double X11DesktopScale(void) {
+    double scale = layer::x11::XftScale();
+    for (const char* variable : {"GDK_SCALE", "QT_SCALE_FACTOR"}) {
+        const char* value = std::getenv(variable);
+        const double chosen = value != nullptr ? std::atof(value) : 0;
+        if (chosen > 0) {
+            scale = chosen;
+            break;
+        }
+    }
+    return std::min(std::max(scale, 1.0), 8.0);
 }
 
 // Whether the user has chosen a compose table for the X input method: in
@@ -106,29 +151,36 @@ bool layer::EnsureVideo(void) {
     // When video starts, the display's input method reads the locale's compose
     // table (thousands of lines: about 10 ms in a UTF-8 locale). The program
     // composes nothing: it takes keys as they are pressed and TranslateMessage
-    // makes its characters. So, unless the user has chosen a table, SDL starts
-    // with an empty one; the variable goes again at once, so that programs the
-    // layer starts (message boxes) see the environment as it was.
-    const bool emptyComposeTable = !ComposeTableChosen();
-    if (emptyComposeTable) {
-        setenv("XCOMPOSEFILE", "/dev/null", 1);
+    // makes its characters. So, unless the user has chosen a table, SDL's X11
+    // video starts with an empty one (StartVideoWith).
+    //
+    // SDL makes its X11 windows on the screen of the first display it lists,
+    // screen 0, whatever screen DISPLAY names (":0.1"); without XRandR it
+    // lists the named screen alone.
+    if (ScreenOfDisplayName() != 0) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
     }
-    const bool started = StartVideoDriver();
-    if (emptyComposeTable) {
-        unsetenv("XCOMPOSEFILE");
-    }
-    if (!started) {
+    if (!StartVideoDriver(!ComposeTableChosen())) {
         videoState.unavailable = true;
         return false;
     }
     std::atexit(ShutDownSdl);
     videoState.started = true;
+    layer::SetWindowScale(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 ? X11DesktopScale()
+                                                                               : 1.0);
     SDL_StopTextInput();  // characters come from TranslateMessage, not from an IME
     return true;
 }
 
 bool layer::VideoStarted(void) {
     return videoState.started;
+}
+
+double layer::BoxScale(void) {
+    if (videoState.started) {
+        return layer::WindowScale();
+    }
+    return Named("DISPLAY") ? X11DesktopScale() : 1.0;
 }
 
 bool layer::DisplayLost(void) {

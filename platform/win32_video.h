@@ -11,6 +11,9 @@ bool DisplayNamed(void);
 bool EnsureVideo(void);
 // Whether SDL's video runs.
 bool VideoStarted(void);
+// The desktop's scale for message boxes: WindowScale once video has
+// started, before that the X11 desktop's (1 without an X display).
+double BoxScale(void);
 // Whether the connection to the display broke (X11's or Wayland's): nothing
 // is asked of it any more.
 bool DisplayLost(void);

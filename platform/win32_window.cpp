@@ -5,6 +5,7 @@
 // known whether it needs OpenGL; when a window is destroyed, its record, the
 // messages waiting for it, its capture and its current context all go.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,14 +50,23 @@ static layer::WindowClassRecord* FindClass(LPCSTR className) {
     return nullptr;
 }
 
+// Raises the native window and asks the window manager to activate it: on
+// X11 with a request that carries the server's time (SDL's own carries the
+// time of the last input, 0 before any, which window managers refuse or log).
+static void ActivateNativeWindow(SDL_Window* native) {
+    if (!layer::x11::Activate(native)) {
+        SDL_RaiseWindow(native);
+    }
+}
+
 // Gives the native window the keyboard focus. A window X cannot focus yet is
-// handed to the window manager to activate instead (SDL_RaiseWindow sends it
-// _NET_ACTIVE_WINDOW), which focuses it once its frame is on screen.
+// handed to the window manager to activate instead, which focuses it once
+// its frame is on screen.
 static void FocusNativeWindow(SDL_Window* native) {
     if (layer::x11::CanTakeFocusNow(native)) {
         SDL_SetWindowInputFocus(native);
     } else {
-        SDL_RaiseWindow(native);
+        ActivateNativeWindow(native);
     }
 }
 
@@ -139,11 +149,20 @@ static BOOL ShowOrHide(HWND window, int showCommand) {
         int width = record->clientWidth;
         int height = record->clientHeight;
         if (record->fullscreen) {  // the display mode decides a fullscreen window's size
-            SDL_GetWindowSize(record->sdlWindow, &width, &height);
+            SDL_GetWindowSizeInPixels(record->sdlWindow, &width, &height);
             record->clientWidth = width;
             record->clientHeight = height;
         }
         layer::SendToWindow(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+        // A program may set its view for the size it asked for once the
+        // window shows (the watch does); on a scaled desktop that size is
+        // not the client's, so the client size is sent again when the
+        // program next looks for messages, as a desktop that resized the
+        // window would.
+        record = layer::FindWindowRecord(window);
+        if (record != nullptr && (layer::WindowScale() != 1.0 || record->pixelRatio != 1.0)) {
+            record->sizeAgain = true;
+        }
     }
     return FALSE;
 }
@@ -263,8 +282,13 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         clientWidth -= layer::frameLeft + layer::frameRight;
         clientHeight -= layer::frameTop + layer::frameBottom;
     }
-    record->clientWidth = std::max(0, clientWidth);
-    record->clientHeight = std::max(0, clientHeight);
+    // The client area has the screen's own pixels: the program's size times
+    // the desktop's scale (a foreign window's size is its pixels already).
+    record->clientWidth =
+        foreignParent ? std::max(0, clientWidth) : layer::ToPixels(std::max(0, clientWidth));
+    record->clientHeight =
+        foreignParent ? std::max(0, clientHeight) : layer::ToPixels(std::max(0, clientHeight));
+    record->pixelRatio = 1.0;
     record->foreignId = foreignParent ? layer::ForeignIdOf(parent) : 0;
     record->deviceContext = new PlatformDeviceContext{record};
     layer::AddWindowRecord(record);
@@ -330,10 +354,11 @@ BOOL WINAPI IsWindow(HWND window) {
     return layer::ForeignWindowSize(window, &width, &height) ? TRUE : FALSE;
 }
 
-// Public: moves and sizes a window to this outer rectangle (screen px, frame
-// included), sending WM_SIZE when its client size changes. `repaint` is not
-// used: every frame is drawn anew. A window drawn on a foreign window keeps
-// that window's place and size. FALSE for an invalid handle.
+// Public: moves and sizes a window to this outer rectangle (in the program's
+// units, frame included), sending WM_SIZE when its client size (the screen's
+// px) changes. `repaint` is not used: every frame is drawn anew. A window
+// drawn on a foreign window keeps that window's place and size. FALSE for an
+// invalid handle.
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
     (void)repaint;
     LAYER_FAIL_IF_ASKED(FALSE, LAYER_ERROR_INVALID_WINDOW_HANDLE);
@@ -352,12 +377,18 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL re
         std::max(0, height - (framed ? layer::frameTop + layer::frameBottom : 0));
     record->outerX = x;
     record->outerY = y;
+    // In SDL's units: on a scaled X11 desktop the program's times the scale.
+    const int sdlWidth = layer::ToPixels(clientWidth);
+    const int sdlHeight = layer::ToPixels(clientHeight);
     if (record->sdlWindow != nullptr && !layer::DisplayLost()) {
-        SDL_SetWindowPosition(record->sdlWindow, x + (framed ? layer::frameLeft : 0),
-                              y + (framed ? layer::frameTop : 0));
-        SDL_SetWindowSize(record->sdlWindow, std::max(1, clientWidth), std::max(1, clientHeight));
+        SDL_SetWindowPosition(record->sdlWindow,
+                              layer::ToPixels(x + (framed ? layer::frameLeft : 0)),
+                              layer::ToPixels(y + (framed ? layer::frameTop : 0)));
+        SDL_SetWindowSize(record->sdlWindow, std::max(1, sdlWidth), std::max(1, sdlHeight));
     }
-    layer::NoteClientSize(window, clientWidth, clientHeight, SIZE_RESTORED);
+    layer::NoteClientSize(window, static_cast<int>(std::lround(sdlWidth * record->pixelRatio)),
+                          static_cast<int>(std::lround(sdlHeight * record->pixelRatio)),
+                          SIZE_RESTORED);
     return TRUE;
 }
 
@@ -376,7 +407,7 @@ BOOL WINAPI SetForegroundWindow(HWND window) {
         return FALSE;
     }
     if (record->visible && record->sdlWindow != nullptr && record->foreignId == 0) {
-        SDL_RaiseWindow(record->sdlWindow);
+        ActivateNativeWindow(record->sdlWindow);
     }
     return TRUE;
 }

@@ -1,16 +1,59 @@
 // The records behind the Win32 layer's window handles: the live windows,
 // finding them (those drawn on another program's window too), sending to
-// their procedure, the keyboard focus, and the client area as the native
-// window reports it.
+// their procedure, the keyboard focus, the client area as the native window
+// reports it, and the desktop's scale between the program's units and SDL's.
 #include "platform/win32_window_records.h"
 
 #include <algorithm>
+#include <cmath>
 
-// The live windows and the focus.
+// The live windows, the focus and the scale.
 static struct {
     std::vector<PlatformWindow*> windows;  // every live window, oldest first
     HWND focus = nullptr;                  // window with the keyboard focus
+    double scale = 1.0;                    // SDL window units per program unit (WindowScale)
 } recordsState;
+
+void layer::SetWindowScale(double scale) {
+    recordsState.scale = scale;
+}
+
+double layer::WindowScale(void) {
+    return recordsState.scale;
+}
+
+int layer::ToProgramUnits(int sdlUnits) {
+    return static_cast<int>(std::floor(sdlUnits / recordsState.scale));
+}
+
+int layer::ToPixels(int programUnits) {
+    return static_cast<int>(std::lround(programUnits * recordsState.scale));
+}
+
+void layer::NotePixelSize(PlatformWindow* record) {
+    int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
+    SDL_GetWindowSize(record->sdlWindow, &width, &height);
+    SDL_GetWindowSizeInPixels(record->sdlWindow, &pixelWidth, &pixelHeight);
+    if (width <= 0 || pixelWidth <= 0 || record->fullscreen) {
+        return;
+    }
+    record->pixelRatio = static_cast<double>(pixelWidth) / width;
+    if (pixelWidth != width) {  // SDL's units are not pixels: a scaled Wayland output
+        record->clientWidth = pixelWidth;
+        record->clientHeight = pixelHeight;
+    }
+}
+
+void layer::SendSizesAgain(void) {
+    for (size_t i = 0; i < recordsState.windows.size(); ++i) {
+        PlatformWindow* record = recordsState.windows[i];
+        if (record->sizeAgain) {
+            record->sizeAgain = false;
+            layer::SendToWindow(record, WM_SIZE, SIZE_RESTORED,
+                                MAKELPARAM(record->clientWidth, record->clientHeight));
+        }
+    }
+}
 
 const std::vector<PlatformWindow*>& layer::Windows(void) {
     return recordsState.windows;
@@ -79,8 +122,8 @@ void layer::NoteClientPosition(HWND window, int clientX, int clientY) {
         return;
     }
     bool framed = layer::HasFrame(record->style);
-    record->outerX = clientX - (framed ? layer::frameLeft : 0);
-    record->outerY = clientY - (framed ? layer::frameTop : 0);
+    record->outerX = layer::ToProgramUnits(clientX) - (framed ? layer::frameLeft : 0);
+    record->outerY = layer::ToProgramUnits(clientY) - (framed ? layer::frameTop : 0);
 }
 
 void layer::NoteClientSize(HWND window, int clientWidth, int clientHeight, WPARAM kind) {

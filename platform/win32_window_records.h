@@ -2,7 +2,8 @@
 // windows and their device contexts; the list of live windows, finding a
 // window by handle, by device context or by its native window, sending a
 // message to its procedure, the keyboard focus, the client area as the
-// native window reports it, and the frame Windows draws around it.
+// native window reports it, the frame Windows draws around it, and the
+// desktop's scale between the program's units and SDL's.
 #ifndef WATCH_PLATFORM_WIN32_WINDOW_RECORDS_H
 #define WATCH_PLATFORM_WIN32_WINDOW_RECORDS_H
 
@@ -46,8 +47,9 @@ struct PlatformWindow {
     DWORD style;                            // WS_* flags, as Windows normalises them
     DWORD exStyle;                          // WS_EX_* flags
     std::string title;                      // the window name
-    int outerX, outerY;                     // top-left of the outer (framed) window, screen px
-    int clientWidth, clientHeight;          // client area size, px
+    int outerX, outerY;                     // top-left of the outer (framed) window, program units
+    int clientWidth, clientHeight;          // client area size, the screen's own px
+    double pixelRatio;                      // client px to one of SDL's window units
     SDL_Window* sdlWindow;                  // the native window; NULL until one is needed
     bool sdlHasGl;                          // the native window was made for OpenGL
     bool visible;                           // shown (and not hidden again)
@@ -55,6 +57,7 @@ struct PlatformWindow {
     bool minimized;                         // the last WM_SIZE was SIZE_MINIMIZED
     bool destroying;                        // DestroyWindow is running for it
     bool fullscreen;                        // made as a fullscreen window of the display mode
+    bool sizeAgain;                         // WM_SIZE is sent again at the next PeekMessageA
     PlatformDeviceContext* deviceContext;   // its own device context
     int pixelFormat;                        // format number set by SetPixelFormat, 0 before
     unsigned long foreignId;                // X id of the foreign window it draws on, 0 for none
@@ -83,7 +86,25 @@ HWND FindWindowBySdlId(Uint32 windowId);
 HWND FindWindowOfDc(HDC deviceContext);
 // Calls the window procedure directly (what SendMessageA does, uncounted).
 LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Records where the native window (the client area) now is, screen px.
+// How many of SDL's window units make one of the program's units, in which
+// it gives window positions and gets mouse positions (so that a drag over
+// the same distance on the screen turns the watch as far at any scale): the
+// desktop's scale on X11, where SDL counts screen pixels, and 1 elsewhere
+// (SDL counts a scaled Wayland output's logical units). Video's start sets it.
+void SetWindowScale(double scale);
+double WindowScale(void);
+// A position in SDL's window units in the program's units (rounded down, so
+// that a captured mouse left of or above the window stays negative).
+int ToProgramUnits(int sdlUnits);
+// A length in the program's units in the screen's own pixels.
+int ToPixels(int programUnits);
+// Takes the native window's size in pixels (and how many pixels it has to
+// one of SDL's units) as the client size.
+void NotePixelSize(PlatformWindow* record);
+// Sends WM_SIZE with the client size again to the windows whose sizeAgain
+// is set (and clears it).
+void SendSizesAgain(void);
+// Records where the native window (the client area) now is, in SDL's units.
 void NoteClientPosition(HWND window, int clientX, int clientY);
 // Records a new client size from the native window and sends WM_SIZE.
 void NoteClientSize(HWND window, int clientWidth, int clientHeight, WPARAM kind);

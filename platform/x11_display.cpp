@@ -1,10 +1,13 @@
 // The X11 backend of the Win32 layer: Xlib's error and I/O error handlers,
 // the watch over the native windows (DestroyNotify, errors naming them), and
-// the few requests the surface needs (WM_CLASS, whether a window can take
-// the focus, waiting for the server's answers), and the questions about
-// foreign windows (another program's, which the layer draws on) on a
-// connection of the backend's own. Xlib is linked directly: it
-// is the library SDL's X11 driver loaded, with the one connection SDL opened.
+// the few requests the surface needs (WM_CLASS, the icon, whether a window
+// can take the focus, activation with the server's time, waiting for the
+// server's answers), and the questions about foreign windows (another
+// program's, which the layer draws on) on a connection of the backend's own,
+// and about the desktop itself (its scale, the X core fonts it has) on a
+// short one of each question's own.
+// Xlib is linked directly: it is the library SDL's X11 driver loaded, with
+// the one connection SDL opened.
 //
 // X protocol errors are recorded (and shown on standard error) instead of
 // ending the process as Xlib's default handler does; the calls of the layer
@@ -16,11 +19,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #ifdef SDL_VIDEO_DRIVER_X11
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -320,6 +325,121 @@ void layer::x11::FollowForeignWindow(SDL_Window* native) {
     XSelectInput(display, id, attributes.your_event_mask | StructureNotifyMask);
 }
 
+void layer::x11::SetIcon(SDL_Window* native, const std::vector<unsigned long>& icon) {
+    Display* display = nullptr;
+    Window id = 0;
+    if (icon.empty() || !NativeX11Window(native, &display, &id)) {
+        return;
+    }
+    // Format 32 takes the values as longs, whatever their width.
+    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                    static_cast<int>(icon.size()));
+    XFlush(display);
+}
+
+// Matches the PropertyNotify that appending nothing to the timestamp
+// property of one window causes.
+struct TimestampProbe {
+    Window window;
+    Atom property;
+};
+static Bool IsTimestampEvent(Display*, XEvent* event, XPointer argument) {
+    const TimestampProbe* probe = reinterpret_cast<const TimestampProbe*>(argument);
+    return event->type == PropertyNotify && event->xproperty.window == probe->window &&
+           event->xproperty.atom == probe->property;
+}
+
+bool layer::x11::Activate(SDL_Window* native) {
+    Display* display = nullptr;
+    Window id = 0;
+    if (x11State.displayLost || !NativeX11Window(native, &display, &id)) {
+        return false;
+    }
+    // The server's present time, as the time of the change it reports for a
+    // property of the window (SDL's windows listen for property changes):
+    // window managers refuse or log a request that carries no time at all.
+    TimestampProbe probe = {id, XInternAtom(display, "WIN32_LAYER_TIMESTAMP", False)};
+    XChangeProperty(display, id, probe.property, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XIfEvent(display, &event, IsTimestampEvent, reinterpret_cast<XPointer>(&probe));
+
+    XRaiseWindow(display, id);
+    XEvent request;
+    std::memset(&request, 0, sizeof(request));
+    request.xclient.type = ClientMessage;
+    request.xclient.window = id;
+    request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 1;  // from an application
+    request.xclient.data.l[1] = static_cast<long>(event.xproperty.time);
+    request.xclient.data.l[2] = 0;  // no window of ours is active yet
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display);
+    return true;
+}
+
+// The value of Xft.dpi in a resource database's text ("Xft.dpi:\t192"), or 0.
+static double XftDpiOf(const char* resources) {
+    const char* const name = "Xft.dpi:";
+    for (const char* line = resources; line != nullptr && *line != '\0';) {
+        if (std::strncmp(line, name, std::strlen(name)) == 0) {
+            return std::atof(line + std::strlen(name));
+        }
+        line = std::strchr(line, '\n');
+        line = line != nullptr ? line + 1 : nullptr;
+    }
+    return 0;
+}
+
+double layer::x11::XftScale(void) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return 0;
+    }
+    const double dpi = XftDpiOf(XResourceManagerString(display));
+    XCloseDisplay(display);
+    return dpi > 0 ? dpi / 96.0 : 0;
+}
+
+std::string layer::x11::FontOfPixelSize(int pixels) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return "";
+    }
+    // The installed regular Latin-1 fonts, by their pixel size (the seventh
+    // field of the name): the largest not above the size asked for, else
+    // the smallest above it.
+    int count = 0;
+    char** names =
+        XListFonts(display, "-*-*-medium-r-normal--*-*-*-*-*-*-iso8859-1", 4000, &count);
+    std::string best;
+    int bestSize = 0;
+    for (int i = 0; i < count; ++i) {
+        const char* field = names[i];
+        for (int dashes = 0; dashes < 7 && field != nullptr; ++dashes) {
+            field = std::strchr(field + 1, '-');
+        }
+        const int size = field != nullptr ? std::atoi(field + 1) : 0;
+        if (size <= 0) {
+            continue;  // a scalable font's name: no size of its own
+        }
+        const bool better = best.empty() ||
+                            (size <= pixels ? (bestSize > pixels || size > bestSize)
+                                            : (bestSize > pixels && size < bestSize));
+        if (better) {
+            best = names[i];
+            bestSize = size;
+        }
+    }
+    if (names != nullptr) {
+        XFreeFontNames(names);
+    }
+    XCloseDisplay(display);
+    return best;
+}
+
 #else  // an SDL without its X11 driver: there is never an X11 window
 
 void layer::x11::CatchErrors(void) {}
@@ -353,5 +473,15 @@ bool layer::x11::ForeignWindowSize(unsigned long, int*, int*) {
     return false;
 }
 void layer::x11::FollowForeignWindow(SDL_Window*) {}
+void layer::x11::SetIcon(SDL_Window*, const std::vector<unsigned long>&) {}
+bool layer::x11::Activate(SDL_Window*) {
+    return false;
+}
+double layer::x11::XftScale(void) {
+    return 0;
+}
+std::string layer::x11::FontOfPixelSize(int) {
+    return "";
+}
 
 #endif  // SDL_VIDEO_DRIVER_X11

@@ -10,6 +10,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <string>
+#include <vector>
+
 namespace layer {
 namespace x11 {
 
@@ -47,6 +50,18 @@ void SetClassName(SDL_Window* native, const char* className);
 // window manager may not yet have mapped the frame it put the window in.
 // Windows that are not X11 ones count as focusable: their compositor decides.
 bool CanTakeFocusNow(SDL_Window* native);
+// Sets a native window's _NET_WM_ICON to `icon`: for each image its width,
+// height and then its pixels as 0xAARRGGBB, row by row from the top.
+void SetIcon(SDL_Window* native, const std::vector<unsigned long>& icon);
+// Raises a native window and asks the window manager to activate it, with
+// the server's present time; false (nothing done) for a non-X11 window.
+bool Activate(SDL_Window* native);
+// The desktop's scale from Xft.dpi in the X resource database (192 gives
+// 2), or 0 when it does not say or there is no X display.
+double XftScale(void);
+// The name of an installed X core font (Latin-1, regular) of about `pixels`
+// pixels, "" when there is none or no X display.
+std::string FontOfPixelSize(int pixels);
 
 // Foreign windows: other programs' X windows, which the layer draws on. The
 // queries use a connection of the backend's own to the display DISPLAY

@@ -1,7 +1,8 @@
 # Installs the build into a scratch prefix and checks that the program, its
 # desktop entry, icons, AppStream metadata, manual page and XScreenSaver hack
-# land where desktops, man and the screen saver daemon look for them, and that the files only the Debian package
-# carries stay out.
+# land where desktops, man and the screen saver daemon look for them, that
+# the files only the Debian package carries stay out, and that the README's
+# uninstall removes every file and folder the install made.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -P install_layout.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -31,10 +32,19 @@ if(NOT hack STREQUAL "../../bin/velquist")
   message(FATAL_ERROR "libexec/xscreensaver/velquist links to ${hack}, not ../../bin/velquist")
 endif()
 file(READ ${PREFIX}/share/applications/velquist.desktop entry)
-foreach(line "Exec=velquist" "Icon=velquist" "Name=Velquist by Orvella")
+foreach(line "Exec=${PREFIX}/bin/velquist" "Icon=velquist" "Name=Velquist by Orvella")
   string(FIND "${entry}" "${line}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "the desktop entry lacks ${line}")
   endif()
 endforeach()
-message(STATUS "installed layout is complete")
+# The uninstall of the README: the files, then the folders the install made.
+execute_process(
+  COMMAND sh -c "xargs -d '\\n' rm -f < install_manifest.txt &&
+                 xargs -r -d '\\n' rmdir --ignore-fail-on-non-empty < install_folders.txt"
+  WORKING_DIRECTORY ${BUILD_DIR} RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR EXISTS ${PREFIX})
+  file(GLOB_RECURSE left LIST_DIRECTORIES true ${PREFIX}/*)
+  message(FATAL_ERROR "the uninstall (exit code ${result}) left ${PREFIX} behind: ${left}")
+endif()
+message(STATUS "installed layout is complete, and the uninstall removes it")

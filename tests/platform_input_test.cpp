@@ -215,9 +215,85 @@ TEST(KeyLayout, VirtualKeysFollowTheLayoutsSymbolAndThePositionWhereItHasNone) {
         {"a key the layer ignores", SDL_SCANCODE_AUDIOPLAY, SDLK_w, 0},
     };
     for (const LayoutKeyCase& c : cases) {
-        EXPECT_EQ(layer::VirtualKeyOfKey(c.scancode, c.symbol), c.virtualKey)
-            << c.what << std::hex << ": 0x" << layer::VirtualKeyOfKey(c.scancode, c.symbol)
+        EXPECT_EQ(layer::VirtualKeyOfKey(c.scancode, c.symbol, true), c.virtualKey)
+            << c.what << std::hex << ": 0x" << layer::VirtualKeyOfKey(c.scancode, c.symbol, true)
             << " vs 0x" << c.virtualKey;
+    }
+}
+
+// What the letter block (the keys at US A to Z, in that order) types under
+// each layout, as SDL 2.26 reports it on X11 after `setxkbmap <layout>`.
+struct LayoutLetters {
+    const char* layout;
+    SDL_Keycode letters[26];
+    bool latin;  // some key of the block types a Latin letter
+};
+static const LayoutLetters layoutLetters[] = {
+    {"il",
+     {0x5e9, 0x5e0, 0x5d1, 0x5d2, 0x5e7, 0x5db, 0x5e2, 0x5d9, 0x5df, 0x5d7, 0x5dc, 0x5da, 0x5e6,
+      0x5de, 0x5dd, 0x5e4, '/', 0x5e8, 0x5d3, 0x5d0, 0x5d5, 0x5d4, '\'', 0x5e1, 0x5d8, 0x5d6},
+     false},
+    {"ru",
+     {0x444, 0x438, 0x441, 0x432, 0x443, 0x430, 0x43f, 0x440, 0x448, 0x43e, 0x43b, 0x434, 0x44c,
+      0x442, 0x449, 0x437, 0x439, 0x43a, 0x44b, 0x435, 0x433, 0x43c, 0x446, 0x447, 0x43d, 0x44f},
+     false},
+    {"gr",
+     {0x3b1, 0x3b2, 0x3c8, 0x3b4, 0x3b5, 0x3c6, 0x3b3, 0x3b7, 0x3b9, 0x3be, 0x3ba, 0x3bb, 0x3bc,
+      0x3bd, 0x3bf, 0x3c0, ';', 0x3c1, 0x3c3, 0x3c4, 0x3b8, 0x3c9, 0x3c2, 0x3c7, 0x3c5, 0x3b6},
+     false},
+    {"fr",
+     {'q', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', ',',
+      'n', 'o', 'p', 'a', 'r', 's', 't', 'u', 'v', 'z', 'x', 'y', 'w'},
+     true},
+    {"dvorak",
+     {'a', 'x', 'j', 'e', '.', 'u', 'i', 'd', 'c', 'h', 't', 'n', 'm',
+      'b', 'r', 'l', '\'', 'p', 'o', 'y', 'g', 'k', ',', 'q', 'f', ';'},
+     true},
+};
+
+// A layout without Latin letters keeps the letter block at its US positions,
+// as Windows does, whatever the keys type; the other keys still go by their
+// symbol. Layouts with Latin letters go by the symbol, letters included.
+TEST(KeyLayout, ALayoutWithoutLatinLettersKeepsTheLetterBlockWhereUsHasIt) {
+    struct Case {
+        const char* layout;
+        SDL_Scancode scancode;  // the key's position
+        SDL_Keycode symbol;     // what it types there, 0: as the layout's letter block says
+        UINT virtualKey;
+    };
+    const Case cases[] = {
+        {"il", SDL_SCANCODE_W, 0, 'W'},  // types an apostrophe
+        {"il", SDL_SCANCODE_Q, 0, 'Q'},  // types a slash
+        {"il", SDL_SCANCODE_L, 0, 'L'},
+        {"il", SDL_SCANCODE_SLASH, SDLK_PERIOD, 0xBE},  // not a letter key: its symbol
+        {"il", SDL_SCANCODE_COMMA, 0x5ea, 0xBC},        // a Hebrew letter off the block
+        {"ru", SDL_SCANCODE_W, 0, 'W'},
+        {"ru", SDL_SCANCODE_F, 0, 'F'},
+        {"gr", SDL_SCANCODE_Q, 0, 'Q'},  // types a semicolon
+        {"gr", SDL_SCANCODE_C, 0, 'C'},
+        {"fr", SDL_SCANCODE_Z, 0, 'W'},
+        {"fr", SDL_SCANCODE_W, 0, 'Z'},
+        {"fr", SDL_SCANCODE_M, 0, 0xBC},  // AZERTY's comma
+        {"dvorak", SDL_SCANCODE_W, 0, 0xBC},
+        {"dvorak", SDL_SCANCODE_P, 0, 'L'},
+        {"dvorak", SDL_SCANCODE_Q, 0, 0xDE},
+    };
+    for (const LayoutLetters& layout : layoutLetters) {
+        EXPECT_EQ(layer::LayoutHasLatinLetters(layout.letters), layout.latin) << layout.layout;
+    }
+    for (const Case& c : cases) {
+        const LayoutLetters* layout = nullptr;
+        for (const LayoutLetters& candidate : layoutLetters) {
+            if (std::string(candidate.layout) == c.layout) {
+                layout = &candidate;
+            }
+        }
+        ASSERT_NE(layout, nullptr) << c.layout;
+        const SDL_Keycode symbol =
+            c.symbol != 0 ? c.symbol : layout->letters[c.scancode - SDL_SCANCODE_A];
+        const UINT got = layer::VirtualKeyOfKey(c.scancode, symbol, layout->latin);
+        EXPECT_EQ(got, c.virtualKey) << c.layout << " key " << SDL_GetScancodeName(c.scancode)
+                                     << std::hex << ": 0x" << got << " vs 0x" << c.virtualKey;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -65,6 +66,40 @@ TEST(ResourceTest, EmbeddedImagesAreTheAssetFilesByteForByte) {
         std::vector<unsigned char> bytes = ResourceBytes(c.name, "BMP");
         EXPECT_EQ(bytes.size(), c.size);
         EXPECT_EQ(bytes, ReadFile(std::string(SOURCE_DIR) + "/assets/" + c.file));
+    }
+}
+
+// The icon is stored as the resource compiler stores an icon file: its
+// directory as RT_GROUP_ICON 1 (the file's header, then each image's entry
+// with the image's resource number in place of its file offset), and each
+// image as an RT_ICON resource of that number.
+TEST(ResourceTest, TheIconIsSplitAsTheResourceCompilerSplitsIt) {
+    PlatformSetResourceTable(nullptr, 0);
+    const std::vector<unsigned char> file =
+        ReadFile(std::string(SOURCE_DIR) + "/assets/icons/velquist.ico");
+    ASSERT_GT(file.size(), 6u);
+    const std::vector<unsigned char> group =
+        ResourceBytes(MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));
+    const size_t count = file[4] | (file[5] << 8);
+    EXPECT_EQ(count, 7u) << "every size from 16 to 256";
+    ASSERT_EQ(group.size(), 6 + 14 * count);
+    EXPECT_TRUE(std::equal(group.begin(), group.begin() + 6, file.begin()));
+    auto word = [](const std::vector<unsigned char>& bytes, size_t at) -> unsigned long {
+        return bytes[at] | (bytes[at + 1] << 8);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const size_t fileEntry = 6 + 16 * i;
+        const size_t groupEntry = 6 + 14 * i;
+        EXPECT_TRUE(std::equal(group.begin() + groupEntry, group.begin() + groupEntry + 12,
+                               file.begin() + fileEntry));
+        const unsigned long id = word(group, groupEntry + 12);
+        const unsigned long size = word(file, fileEntry + 8) | (word(file, fileEntry + 10) << 16);
+        const unsigned long offset =
+            word(file, fileEntry + 12) | (word(file, fileEntry + 14) << 16);
+        EXPECT_EQ(id, i + 1);
+        EXPECT_EQ(ResourceBytes(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3)),
+                  std::vector<unsigned char>(file.begin() + offset, file.begin() + offset + size));
     }
 }
 

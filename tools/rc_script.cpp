@@ -10,9 +10,15 @@
 
 // Types the resource compiler converts instead of storing the file as it is;
 // the table could not hold the same bytes for them, so they are refused.
+// ICON is converted as the resource compiler does it (see SplitIconFile).
 static const char* const convertedTypes[] = {
-    "BITMAP", "ICON",        "CURSOR",       "FONT",        "MENU",
-    "DIALOG", "STRINGTABLE", "ACCELERATORS", "VERSIONINFO", "MESSAGETABLE"};
+    "BITMAP", "CURSOR",      "FONT",         "MENU",        "DIALOG",
+    "STRINGTABLE", "ACCELERATORS", "VERSIONINFO", "MESSAGETABLE"};
+
+// The numbered types an icon file becomes: one RT_ICON resource an image,
+// and the RT_GROUP_ICON directory that names them.
+static const char* const iconImageType = "#3";
+static const char* const iconGroupType = "#14";
 
 // Prints "<script>:<line>: <what>" to standard error.
 static void Complain(const std::string& script, int lineNumber, const std::string& what) {
@@ -129,6 +135,68 @@ static bool ParseLine(const std::string& script, int lineNumber, const std::stri
     return true;
 }
 
+// Little-endian fields of an icon file and of the directory made from it.
+static unsigned ReadWord(const std::vector<unsigned char>& bytes, size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8);
+}
+static unsigned long ReadLong(const std::vector<unsigned char>& bytes, size_t at) {
+    return ReadWord(bytes, at) | (static_cast<unsigned long>(ReadWord(bytes, at + 2)) << 16);
+}
+static void PutWord(std::vector<unsigned char>* bytes, unsigned value) {
+    bytes->push_back(static_cast<unsigned char>(value & 0xFF));
+    bytes->push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
+}
+
+// Splits an ICON statement's file as the resource compiler stores it: each
+// image becomes an RT_ICON resource numbered from *nextImage on (the numbers
+// run on through the script), and the statement's own resource becomes the
+// RT_GROUP_ICON directory: the file's 6-byte header, then for each image its
+// 16-byte entry with the file offset replaced by the image's number (14
+// bytes). False, with a message in *what, when the file is not an icon file.
+static bool SplitIconFile(const ScriptResource& statement, unsigned* nextImage,
+                          std::vector<ScriptResource>* made, std::string* what) {
+    const std::vector<unsigned char>& file = statement.bytes;
+    if (file.size() < 6 || ReadWord(file, 0) != 0 || ReadWord(file, 2) != 1 ||
+        ReadWord(file, 4) == 0) {
+        *what = statement.file + " is not an icon file";
+        return false;
+    }
+    const unsigned count = ReadWord(file, 4);
+    if (file.size() < 6 + 16 * static_cast<size_t>(count)) {
+        *what = statement.file + " is cut short in its directory";
+        return false;
+    }
+    ScriptResource group = statement;
+    group.type = iconGroupType;
+    group.bytes.assign(file.begin(), file.begin() + 6);
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t entry = 6 + 16 * static_cast<size_t>(i);
+        const unsigned long size = ReadLong(file, entry + 8);
+        const unsigned long offset = ReadLong(file, entry + 12);
+        if (size == 0 || offset > file.size() || size > file.size() - offset) {
+            *what = statement.file + ": image " + std::to_string(i + 1) + " lies outside the file";
+            return false;
+        }
+        if (*nextImage > 0xFFFF) {
+            *what = "more icon images than resource numbers";
+            return false;
+        }
+        ScriptResource image = statement;
+        image.name = "#" + std::to_string(*nextImage);
+        image.type = iconImageType;
+        image.file = statement.file + ", image " + std::to_string(i + 1);
+        image.bytes.assign(file.begin() + static_cast<long>(offset),
+                           file.begin() + static_cast<long>(offset + size));
+        made->push_back(std::move(image));
+        group.bytes.insert(group.bytes.end(), file.begin() + static_cast<long>(entry),
+                           file.begin() + static_cast<long>(entry + 12));
+        PutWord(&group.bytes, *nextImage);
+        ++*nextImage;
+    }
+    made->push_back(std::move(group));
+    return true;
+}
+
 // Reads a whole regular file into bytes; false with a message in *what
 // when it is missing, not a regular file, or fails to read.
 static bool ReadFileBytes(const std::filesystem::path& file, std::vector<unsigned char>* bytes,
@@ -164,6 +232,7 @@ bool ReadScriptText(const std::string& scriptName, std::istream& text,
                     const std::filesystem::path& folder, std::vector<ScriptResource>* resources) {
     std::string line;
     int lineNumber = 0;
+    unsigned nextIconImage = 1;  // number of the next RT_ICON resource
     while (std::getline(text, line)) {
         ++lineNumber;
         std::string content = StripComment(line);
@@ -174,21 +243,32 @@ bool ReadScriptText(const std::string& scriptName, std::istream& text,
         if (!ParseLine(scriptName, lineNumber, content, &resource)) {
             return false;
         }
-        for (const ScriptResource& earlier : *resources) {
-            if (earlier.name == resource.name && earlier.type == resource.type) {
-                Complain(scriptName, lineNumber,
-                         "resource " + resource.name + " of type " + resource.type +
-                             " is defined twice");
-                return false;
-            }
-        }
         resource.path = folder / resource.file;
         std::string what;
         if (!ReadFileBytes(resource.path, &resource.bytes, &what)) {
             Complain(scriptName, lineNumber, what);
             return false;
         }
-        resources->push_back(std::move(resource));
+        std::vector<ScriptResource> made;
+        if (resource.type == "ICON") {
+            if (!SplitIconFile(resource, &nextIconImage, &made, &what)) {
+                Complain(scriptName, lineNumber, what);
+                return false;
+            }
+        } else {
+            made.push_back(std::move(resource));
+        }
+        for (ScriptResource& added : made) {
+            for (const ScriptResource& earlier : *resources) {
+                if (earlier.name == added.name && earlier.type == added.type) {
+                    Complain(scriptName, lineNumber,
+                             "resource " + added.name + " of type " + added.type +
+                                 " is defined twice");
+                    return false;
+                }
+            }
+            resources->push_back(std::move(added));
+        }
     }
     if (text.bad()) {
         Complain(scriptName, 0, "error reading the resource script");

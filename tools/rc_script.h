@@ -3,6 +3,9 @@
 //
 // Names and types are stored in upper case, as the resource compiler does;
 // numeric ones (0 to 65535) become "#<n>", and the type RCDATA becomes "#10".
+// An ICON file is split as the resource compiler splits it: an RT_ICON
+// resource ("#3") for each image, numbered from 1 on through the script, and
+// an RT_GROUP_ICON resource ("#14") of the statement's name, its directory.
 // // comments and blank lines are skipped. Every problem is reported on
 // standard error as "<script>:<line>: <what>" and stops the reading.
 #ifndef WATCH_TOOLS_RC_SCRIPT_H

@@ -22,6 +22,20 @@ def bmp(width, height, bits=24, compression=0, colours=0, header=40, pixels=None
     return body[:cut] if cut else body
 
 
+def ico(sizes, cut=None):
+    """An icon file of 32-bit images of these sides: header, directory, images
+    (each a 40-byte header, then the colour and mask bytes)."""
+    images = [struct.pack("<IiiHHIIiiII", 40, side, 2 * side, 1, 32, 0, 0, 0, 0, 0, 0) +
+              bytes(4 * side * side) + bytes((side + 31) // 32 * 4 * side) for side in sizes]
+    offset = 6 + 16 * len(sizes)
+    directory = b""
+    for side, image in zip(sizes, images):
+        directory += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    body = struct.pack("<HHH", 0, 1, len(sizes)) + directory + b"".join(images)
+    return body[:cut] if cut else body
+
+
 def patched(data, offset, value):
     """data with the 32-bit little-endian field at offset set to value."""
     data = bytearray(data)
@@ -60,6 +74,9 @@ SCRIPTS = {
     "too_big_number.rc": '65536 BMP "data.bin"\n',
     "unclosed_quote.rc": 'A BMP "data.bin\n',
     "bad_word.rc": 'A-B BMP "data.bin"\n',
+    "icon.rc": '1 ICON "icon.ico"\nWATCH ICON "icon.ico"\n',
+    "cut_icon.rc": '1 ICON "cut.ico"\n',
+    "not_an_icon.rc": '1 ICON "data.bin"\n',
     "empty.rc": "",
 }
 
@@ -67,6 +84,8 @@ FILES = {
     "watchFace.bmp": bmp(4, 4),
     "Reflection.bmp": bmp(8, 2),
     "data.bin": bytes(range(32)),
+    "icon.ico": ico([1, 2]),
+    "cut.ico": ico([1, 2], cut=60),
 }
 
 

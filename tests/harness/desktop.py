@@ -14,12 +14,15 @@ import time
 from harness.xserver import x_client
 
 WINDOW_MANAGERS = ("openbox", "fluxbox")
-# setxkbmap's arguments for each layout, and the key name (xdotool's keysym)
-# of the key that sits where US has W.
+# setxkbmap's arguments for each layout, and the key names (xdotool's
+# keysyms) of the key that sits where US has W and of the keys that are W and
+# L to a Windows program: those labelled W and L, or on a layout without
+# Latin letters (Hebrew) the keys where US has them.
 LAYOUTS = {
-    "us": (["us"], "w"),
-    "fr": (["fr"], "z"),
-    "dvorak": (["us", "-variant", "dvorak"], "comma"),
+    "us": (["us"], "w", "w", "l"),
+    "fr": (["fr"], "z", "w", "l"),
+    "dvorak": (["us", "-variant", "dvorak"], "comma", "w", "l"),
+    "il": (["il"], "apostrophe", "apostrophe", "hebrew_finalkaph"),
 }
 
 

@@ -125,7 +125,7 @@ def check_desktop_entry_and_metainfo_validate(context):
     check(out.strip() == "", f"desktop-file-validate says: {out.strip()}")
     with open(desktop, encoding="utf-8") as file:
         entry = file.read().splitlines()
-    for line in ("StartupWMClass=OpenGL", "Exec=velquist", "Icon=velquist"):
+    for line in ("StartupWMClass=OpenGL", "Exec=/usr/games/velquist", "Icon=velquist"):
         check(line in entry, f"the desktop entry lacks {line}")
     check(any(line.startswith("Keywords=") for line in entry), "the desktop entry has no Keywords")
     # The whole tree: the metadata and also its launchable desktop entry and icon.

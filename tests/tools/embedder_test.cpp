@@ -53,6 +53,9 @@ TEST(EmbedderTest, WritesEveryResourceAndStopsLoudlyOnBadInput) {
     ASSERT_EQ(system(("mkdir -p " + folder).c_str()), 0);
     std::ofstream(folder + "/abc.bin", std::ios::binary) << "ABC";
     std::ofstream(folder + "/empty.bin", std::ios::binary);
+    // An icon file of one 1 x 1 image whose 40 bytes would end past the file.
+    std::ofstream(folder + "/short.ico", std::ios::binary)
+        << std::string("\0\0\1\0\1\0\1\1\0\0\1\0\x20\0\x28\0\0\0\x16\0\0\0", 22) << "abc";
     std::string messages;
     std::string output;
     ASSERT_EQ(RunEmbedder("// comment with \"quotes\"\n\n"
@@ -82,6 +85,9 @@ TEST(EmbedderTest, WritesEveryResourceAndStopsLoudlyOnBadInput) {
         {"a folder for a file", "A BMP \".\"\n", "test.rc:1: cannot read"},
         {"a number above 16 bits", "65536 BMP \"abc.bin\"\n", "test.rc:1: resource number 65536"},
         {"a number past any integer", "A 99999999999999999999999 \"abc.bin\"\n", "is above 65535"},
+        {"an icon that is no icon file", "1 ICON \"abc.bin\"\n", "abc.bin is not an icon file"},
+        {"an icon image past the file's end", "1 ICON \"short.ico\"\n",
+         "short.ico: image 1 lies outside the file"},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@ SUITE_NAMES = [
     "endings",
     "pacing",
     "desktops",
+    "integration",
     "storm",
     "same_picture",
     "saver",

@@ -67,7 +67,8 @@ def check_close_button_ends_with_zero(context):
 def check_keys_follow_layout(context):
     """Under the layout, the keys labelled W and L switch wireframe and
     lighting and the key where US has W does nothing; W shows the picture W
-    shows under a US layout."""
+    shows under a US layout. On a layout without Latin letters, the keys
+    where US has W and L are W and L."""
     layout = context.options.layout
     desktop.set_layout(context, "us")
     program = start_still_program(context)
@@ -84,17 +85,18 @@ def check_keys_follow_layout(context):
                                              f"{layout} {program.geometry()}")
         box = program.client_box(inset=60)
         filled = region_stats(screenshot(context, "filled.png"), box)
-        us_w = desktop.LAYOUTS[layout][1]
-        program.key(us_w)
-        still = region_stats(screenshot(context), box)
-        check(abs(still - filled) < 0.05,
-              f"the key labelled {us_w!r}, where US has W, changed the picture "
-              f"(background {filled:.0%} -> {still:.0%})")
-        program.key("w")
+        _, us_w, w_key, l_key = desktop.LAYOUTS[layout]
+        if us_w != w_key:
+            program.key(us_w)
+            still = region_stats(screenshot(context), box)
+            check(abs(still - filled) < 0.05,
+                  f"the key labelled {us_w!r}, where US has W, changed the picture "
+                  f"(background {filled:.0%} -> {still:.0%})")
+        program.key(w_key)
         wireframe = screenshot(context, f"{layout}_wireframe.png")
         outlined = region_stats(wireframe, box)
         check(outlined > filled + 0.15,
-              f"the key labelled W did not switch to outlines "
+              f"the key {w_key!r} (W) did not switch to outlines "
               f"(background {filled:.0%} -> {outlined:.0%})")
         left, top, width, height = us_area
         changed = difference(us_wireframe, wireframe, (left, top, left + width, top + height),
@@ -103,15 +105,15 @@ def check_keys_follow_layout(context):
               flush=True)
         check(changed < 0.01, f"the wireframe differs from the US run's in {changed:.2%} "
                               f"(see {context.work}/us_wireframe.png and {layout}_wireframe.png)")
-        program.key("w")
+        program.key(w_key)
         whole = program.client_box(inset=20)
         lit = screenshot(context)
-        program.key("l")
+        program.key(l_key)
         unlit = screenshot(context, f"{layout}_lighting_off.png")
         lit_bright = count_pixels(lit, whole, is_bright)
         unlit_bright = count_pixels(unlit, whole, is_bright)
         check(unlit_bright > lit_bright + 2000,
-              f"the key labelled L did not turn lighting off ({lit_bright} -> {unlit_bright} "
+              f"the key {l_key!r} (L) did not turn lighting off ({lit_bright} -> {unlit_bright} "
               "bright samples)")
         program.key("Escape")
         code = program.wait_exit(timeout=20)
