@@ -9,13 +9,17 @@
 // platform/resource_table.h). With a third argument, a make-style depfile
 // names the script and every file it embeds, so the build runs the tool again
 // when any of them changes. Any problem stops the tool with a message and
-// exit code 1; the output and the depfile are replaced only when the whole
-// table has been written, and are left as they were otherwise.
+// exit code 1; the output and the depfile are both written to temporary
+// files and replaced only when both are complete, and are left as they were
+// otherwise. A signal that ends the tool removes its temporary files.
+#include <errno.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -98,37 +102,148 @@ static std::string DepfileSource(const std::string& script, const std::string& o
     return out + "\n";
 }
 
-// Writes text to a new temporary file beside target, then renames it over
-// target, so target is either its old self or the whole new text. False
-// (after a message) when any step fails; the temporary file is removed.
-static bool ReplaceFile(const std::string& target, const std::string& text) {
-    std::filesystem::path targetPath(target);
+// The temporary files written so far and not yet renamed, for the signal
+// handler to remove: fixed buffers, so that the handler only reads memory.
+static const int maxTemporaries = 2;
+static char temporaryPaths[maxTemporaries][4096];
+static volatile sig_atomic_t temporaryCount = 0;
+
+// A signal that ends the tool removes its temporary files first (unlink is
+// async-signal-safe), then ends it as the signal would have.
+static void RemoveTemporariesAndEnd(int signalNumber) {
+    for (int i = 0; i < temporaryCount; ++i) {
+        unlink(temporaryPaths[i]);
+    }
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+// The ending signals a build or a user sends; one ignored at the start (a
+// nohup run) stays ignored.
+static const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+static void CatchEndingSignals(void) {
+    for (int signalNumber : endingSignals) {
+        struct sigaction previous;
+        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            struct sigaction action;
+            std::memset(&action, 0, sizeof(action));
+            action.sa_handler = RemoveTemporariesAndEnd;
+            sigfillset(&action.sa_mask);
+            sigaction(signalNumber, &action, nullptr);
+        }
+    }
+}
+
+// Holds the ending signals off while the list of temporaries changes, so that
+// a file never exists without the handler knowing it.
+static sigset_t BlockEndingSignals(void) {
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    for (int signalNumber : endingSignals) {
+        sigaddset(&blocked, signalNumber);
+    }
+    sigprocmask(SIG_BLOCK, &blocked, &previous);
+    return previous;
+}
+
+// One file to replace: its path, what the messages call it and its text.
+struct Output {
+    std::string target;
+    const char* what;  // "output file" or "depfile"
+    std::string text;
+    std::string temporary;  // the complete new text, once written
+};
+
+// Writes an output's text to a new temporary file beside its target (with
+// the mode a new file gets). False (after a message naming the target) when
+// that fails; no temporary file is left then.
+static bool WriteTemporary(Output* output) {
+    const std::filesystem::path targetPath(output->target);
+    struct stat info;
+    if (stat(output->target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "%s: error writing the %s: it is a folder\n", output->target.c_str(),
+                     output->what);
+        return false;
+    }
     if (targetPath.has_parent_path()) {
         std::error_code ignored;
         std::filesystem::create_directories(targetPath.parent_path(), ignored);
     }
-    std::string temporary = target + ".XXXXXX";
-    int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        std::fprintf(stderr, "%s: cannot write the output file\n", target.c_str());
+    std::string temporary = output->target + ".XXXXXX";
+    if (temporary.size() >= sizeof(temporaryPaths[0])) {
+        std::fprintf(stderr, "%s: cannot write the %s: the path is too long\n",
+                     output->target.c_str(), output->what);
         return false;
     }
+    sigset_t unblocked = BlockEndingSignals();
+    const int descriptor = mkstemp(temporary.data());
+    const int error = errno;
+    if (descriptor >= 0) {
+        std::memcpy(temporaryPaths[temporaryCount], temporary.c_str(), temporary.size() + 1);
+        temporaryCount = temporaryCount + 1;
+    }
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+    if (descriptor < 0) {
+        std::fprintf(stderr, "%s: cannot write the %s: %s\n", output->target.c_str(),
+                     output->what, std::strerror(error));
+        return false;
+    }
+    output->temporary = temporary;
     // mkstemp makes the file private; give it the mode a new file gets.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(descriptor, 0666 & ~mask);
     FILE* out = fdopen(descriptor, "wb");
-    bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    bool written = out != nullptr &&
+                   std::fwrite(output->text.data(), 1, output->text.size(), out) ==
+                       output->text.size();
     if (out != nullptr) {
         written = std::fclose(out) == 0 && written;
     } else {
         close(descriptor);
     }
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::fprintf(stderr, "%s: error writing the output file\n", target.c_str());
-        std::remove(temporary.c_str());
-        return false;
+    if (!written) {
+        std::fprintf(stderr, "%s: error writing the %s\n", output->target.c_str(), output->what);
     }
+    return written;
+}
+
+// Removes the temporary files not renamed.
+static void RemoveTemporaries(void) {
+    sigset_t unblocked = BlockEndingSignals();
+    for (int i = 0; i < temporaryCount; ++i) {
+        unlink(temporaryPaths[i]);
+    }
+    temporaryCount = 0;
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+}
+
+// Replaces every target by its text, or none of them: all the texts are
+// written to temporary files first, and renamed over their targets only
+// when every one of them is complete. The output file comes last, so that
+// a build which sees it new also finds its depfile new. False (after a
+// message) when any step fails; no temporary file is left.
+static bool ReplaceFiles(std::vector<Output>& outputs) {
+    for (Output& output : outputs) {
+        if (!WriteTemporary(&output)) {
+            RemoveTemporaries();
+            return false;
+        }
+    }
+    for (size_t i = outputs.size(); i-- > 0;) {
+        const Output& output = outputs[i];
+        if (std::rename(output.temporary.c_str(), output.target.c_str()) != 0) {
+            std::fprintf(stderr, "%s: error writing the %s: %s\n", output.target.c_str(),
+                         output.what, std::strerror(errno));
+            RemoveTemporaries();
+            return false;
+        }
+    }
+    sigset_t unblocked = BlockEndingSignals();
+    temporaryCount = 0;
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     return true;
 }
 
@@ -138,17 +253,19 @@ static int Run(int argc, char** argv) {
                      argc > 0 ? argv[0] : "embed_resources");
         return 1;
     }
+    CatchEndingSignals();
     const std::string script = argv[1];
     const std::string output = argv[2];
     std::vector<ScriptResource> resources;
-    if (!ReadScriptFile(script, &resources) ||
-        !ReplaceFile(output, TableSource(script, resources))) {
+    if (!ReadScriptFile(script, &resources)) {
         return 1;
     }
-    if (argc == 4 && !ReplaceFile(argv[3], DepfileSource(script, output, resources))) {
-        return 1;
+    std::vector<Output> outputs;
+    outputs.push_back({output, "output file", TableSource(script, resources), ""});
+    if (argc == 4) {
+        outputs.push_back({argv[3], "depfile", DepfileSource(script, output, resources), ""});
     }
-    return 0;
+    return ReplaceFiles(outputs) ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

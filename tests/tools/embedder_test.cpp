@@ -1,12 +1,19 @@
 // The resource embedder (tools/embed_resources), run as the build runs it:
 // the table it writes for a resource script, its refusals of bad scripts
-// with the line at fault, and outputs replaced only by a run that succeeds.
+// with the line at fault, and outputs replaced only by a run that succeeds
+// (both of them, or neither), with no temporary file left even by a signal.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -147,6 +154,77 @@ TEST(EmbedderTest, ReplacesItsOutputsOnlyOnSuccessAndNamesItsInputs) {
     struct stat info = {};
     EXPECT_EQ(stat((folder + "/a_folder").c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_NE(system(("ls " + folder + " | grep -q 'kept\\.cpp\\.\\|a_folder\\.'").c_str()), 0)
+    // A depfile that cannot be written leaves the table as it was too, and
+    // the message names the depfile.
+    ASSERT_EQ(system(("mkdir -p " + folder + "/a_folder.d").c_str()), 0);
+    const struct {
+        const char* what;
+        std::string depfile;
+        const char* message;
+    } depfileFailures[] = {
+        {"a folder", folder + "/a_folder.d", "a_folder.d: error writing the depfile"},
+        {"in no folder", "/proc/nope/x", "/proc/nope/x: cannot write the depfile"},
+    };
+    for (const auto& c : depfileFailures) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(
+            RunEmbedderIn(folder, "B BMP \"a folder/abc.bin\"\n", output, c.depfile, &messages), 1);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        bytes = ReadFile(output);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), table) << "the table was replaced";
+    }
+    EXPECT_NE(system(("ls " + folder + " | grep -q 'kept\\.cpp\\.\\|a_folder\\.d\\?\\.'").c_str()),
+              0)
         << "a temporary file was left behind";
+}
+
+// A signal that ends the embedder while it writes its outputs leaves no
+// temporary file behind, and the tool ends as the signal says. The signal is
+// sent the moment a temporary file appears (inotify), while a large table
+// is still being written; a run that ends first counts as not caught.
+TEST(EmbedderTest, LeavesNoTemporaryFileWhenASignalEndsIt) {
+    std::string folder = std::string(WORK_DIR) + "/embedder_test_signal";
+    ASSERT_EQ(system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
+    std::ofstream(folder + "/big.bin", std::ios::binary) << std::string(4 << 20, 'x');
+    std::ofstream(folder + "/test.rc") << "BIG RCDATA \"big.bin\"\n";
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    int caught = 0;
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string tool = EMBEDDER;
+            execl(tool.c_str(), tool.c_str(), (folder + "/test.rc").c_str(),
+                  (folder + "/out.cpp").c_str(), (folder + "/out.d").c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        // The first file created is the table's temporary file.
+        struct pollfd ready = {watch, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 20000), 1);
+        kill(child, signalNumber);
+        char events[4096];
+        while (read(watch, events, sizeof(events)) < 0 && errno == EINTR) {
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signalNumber);
+            ++caught;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        EXPECT_NE(system(("ls " + folder + " | grep -q '\\.cpp\\.\\|\\.d\\.'").c_str()), 0)
+            << "a temporary file was left behind";
+        remove((folder + "/out.cpp").c_str());
+        remove((folder + "/out.d").c_str());
+        // Drain the events of this run's files before the next run.
+        usleep(10000);
+        while (poll(&ready, 1, 0) == 1 && read(watch, events, sizeof(events)) > 0) {
+        }
+    }
+    close(watch);
+    EXPECT_GT(caught, 0) << "no run was still writing when its signal came";
 }
