@@ -12,7 +12,18 @@ HWND mainWindow = nullptr;        // the window; 0 until created
 HDC deviceContext = nullptr;      // the window's own device context
 HGLRC renderContext = nullptr;    // the OpenGL rendering context
 HINSTANCE appInstance = nullptr;  // the executable, whose resources hold the images
-bool keyDown[256] = {};           // by virtual-key code: true from key-down to key-up
+bool keyDown[256] = {};           // by virtual-key code: true from key-down to key-up (see below)
+
+// Where a key's press stands towards the frames, by virtual-key code. A key
+// pressed and released within one pass of the loop (a quick tap while a slow
+// frame is drawn) would otherwise be gone before any frame looked: its
+// key-up is held back until a frame has seen the key-down.
+enum KeyLatch : unsigned char {
+    keySeen,             // no key-down since the last frame looked
+    keyPressUnseen,      // a key-down came since the last frame looked
+    keyReleaseHeldBack,  // ... and its key-up too, which the next frame applies
+};
+static KeyLatch keyLatch[256] = {};
 
 const char* const windowClassName = "OpenGL";
 const char* const windowTitle = "Velquist by Orvella";
@@ -202,6 +213,15 @@ void ResizeViewport(int width, int height) {
     glLoadIdentity();
 }
 
+void NoteKeysSeenByFrame() {
+    for (int code = 0; code < 256; ++code) {
+        if (keyLatch[code] == keyReleaseHeldBack) {
+            keyDown[code] = false;
+        }
+        keyLatch[code] = keySeen;
+    }
+}
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
@@ -213,11 +233,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_KEYDOWN:
             if (wParam < sizeof(keyDown)) {
                 keyDown[wParam] = true;
+                keyLatch[wParam] = keyPressUnseen;
             }
             return 0;
         case WM_KEYUP:
             if (wParam < sizeof(keyDown)) {
-                keyDown[wParam] = false;
+                if (keyLatch[wParam] == keySeen) {
+                    keyDown[wParam] = false;
+                } else {
+                    keyLatch[wParam] = keyReleaseHeldBack;
+                }
             }
             return 0;
         case WM_SIZE:

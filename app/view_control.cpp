@@ -3,6 +3,7 @@
 // toggle keys.
 #include "app/view_control.h"
 
+#include "app/main_window.h"
 #include "core/shared_state.h"
 
 int lastMouseX = 0;  // client x at the previous step of a rotate or pan drag, pixels
@@ -102,4 +103,5 @@ void ProcessToggleKeys() {
     if (TakeKey('C')) {
         showCase = !showCase;
     }
+    NoteKeysSeenByFrame();
 }

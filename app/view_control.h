@@ -13,7 +13,8 @@ extern int lastZoomY;  // pointer y at the previous step of a zoom drag
 LRESULT HandleMouseMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 // Turns the key-down entries of W, L, F and C into flips of the display flags,
-// consuming each entry. Called after every frame that does not end the loop.
+// consuming each entry, then tells the key table that a frame has seen it.
+// Called after every frame that does not end the loop.
 void ProcessToggleKeys();
 
 #endif

@@ -102,6 +102,7 @@ static int RunProgram(void (*onSwap)(int)) {
     run.onSwap = onSwap;
     elapsedMs = 0;
     memset(keyDown, 0, sizeof(keyDown));
+    NoteKeysSeenByFrame();  // and no key-up held back from an earlier case
     mainWindow = nullptr;
     deviceContext = nullptr;
     renderContext = nullptr;
@@ -151,20 +152,24 @@ TEST(FrameLoopTest, EscapeStillDrawsItsFrameButTogglesNothing) {
     EXPECT_TRUE(keyDown['W']);
 }
 
-TEST(FrameLoopTest, KeyPressedAndReleasedBetweenFramesDoesNothing) {
+// A tap shorter than a frame still counts: its key-up waits for a frame to
+// have seen its key-down, so a slow frame loses no press of the user's.
+TEST(FrameLoopTest, KeyPressedAndReleasedBetweenFramesStillActs) {
     RunProgram([](int swap) {
         if (swap == 1) {
             Post(WM_KEYDOWN, 'W');
             Post(WM_KEYUP, 'W');
+        }
+        if (swap == 4) {
             Post(WM_KEYDOWN, VK_ESCAPE);
             Post(WM_KEYUP, VK_ESCAPE);
         }
-        if (swap == 3) {
-            PostQuitMessage(0);
-        }
     });
-    ASSERT_EQ(run.swaps, 3) << "Escape pressed and released between frames must not quit";
-    EXPECT_FALSE(run.wireframe[2]);
+    EXPECT_EQ(run.swaps, 5) << "Escape pressed and released between frames must quit";
+    EXPECT_FALSE(run.wireframe[1]);
+    EXPECT_TRUE(run.wireframe[2]) << "a W tap between frames flips once";
+    EXPECT_TRUE(run.wireframe[3]) << "and only once";
+    EXPECT_FALSE(keyDown['W']);
 }
 
 TEST(FrameLoopTest, TwoPressesBetweenFramesFlipOnce) {

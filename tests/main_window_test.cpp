@@ -31,6 +31,7 @@ static void ResetWindowState() {
     renderContext = nullptr;
     appInstance = GetModuleHandleA(nullptr);
     memset(keyDown, 0, sizeof(keyDown));
+    NoteKeysSeenByFrame();  // and no key-up held back from an earlier case
     boxes.clear();
     PlatformClearFaults();
     PlatformSetMessageBoxHook(RecordBox);
@@ -168,7 +169,13 @@ TEST(MainWindowProcTest, KeyCodesBeyondTheTableChangeNothing) {
     MainWindowProc(nullptr, WM_KEYDOWN, 255, 0);
     EXPECT_TRUE(keyDown[255]);
     MainWindowProc(nullptr, WM_KEYUP, 255, 0);
+    EXPECT_TRUE(keyDown[255]) << "a key-up before any frame saw the key waits for one";
+    NoteKeysSeenByFrame();
     EXPECT_FALSE(keyDown[255]);
+    MainWindowProc(nullptr, WM_KEYDOWN, 255, 0);
+    NoteKeysSeenByFrame();
+    MainWindowProc(nullptr, WM_KEYUP, 255, 0);
+    EXPECT_FALSE(keyDown[255]) << "a key-up after a frame clears at once";
     PlatformSetMessageBoxHook(nullptr);
 }
 

@@ -192,6 +192,7 @@ TEST(ToggleKeysTest, EachKeyFlipsItsFlagOnceAndIsConsumed) {
     showCase = true;
     glEnable(GL_LIGHTING);
     memset(keyDown, 0, sizeof(keyDown));
+    NoteKeysSeenByFrame();  // and no key-up held back from an earlier case
     const ToggleCase cases[] = {{'W', &wireframe, false},
                                 {'L', &lightingOn, true},
                                 {'F', &showDial, true},
@@ -210,11 +211,22 @@ TEST(ToggleKeysTest, EachKeyFlipsItsFlagOnceAndIsConsumed) {
         MainWindowProc(nullptr, WM_KEYDOWN, c.key, 1 << 30);
         ProcessToggleKeys();
         EXPECT_EQ(*c.flag, c.initial);
-        // Down and up before the frame: nothing.
+        // Down and up before the frame: the tap still flips it, once (the
+        // key-up waits for the frame, so a press shorter than a frame counts).
         MainWindowProc(nullptr, WM_KEYDOWN, c.key, 0);
         MainWindowProc(nullptr, WM_KEYUP, c.key, 0);
         ProcessToggleKeys();
+        EXPECT_EQ(*c.flag, !c.initial);
+        ProcessToggleKeys();
+        EXPECT_EQ(*c.flag, !c.initial);
+        // A key-up after a frame saw the press clears the entry at once:
+        // a key-down, a frame, a key-up, a frame flips once.
+        MainWindowProc(nullptr, WM_KEYDOWN, c.key, 0);
+        ProcessToggleKeys();
+        MainWindowProc(nullptr, WM_KEYUP, c.key, 0);
+        ProcessToggleKeys();
         EXPECT_EQ(*c.flag, c.initial);
+        EXPECT_FALSE(keyDown[c.key]);
     }
 }
 
