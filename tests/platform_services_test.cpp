@@ -221,6 +221,58 @@ TEST(LocalTimeTest, FollowsTheTimeZoneOrTheFixedTime) {
     EXPECT_EQ(got.wDayOfWeek, local.tm_wday);
 }
 
+// Minutes east of UTC that GetLocalTime shows now (taken again when a
+// minute boundary falls between the two readings).
+static int LocalMinutesEastOfUtc() {
+    for (;;) {
+        const time_t before = time(nullptr);
+        SYSTEMTIME local = {};
+        GetLocalTime(&local);
+        const time_t after = time(nullptr);
+        if (before / 60 != after / 60) {
+            continue;
+        }
+        struct tm utc = {};
+        gmtime_r(&before, &utc);
+        const int difference = (local.wHour * 60 + local.wMinute) - (utc.tm_hour * 60 + utc.tm_min);
+        return ((difference + 720) % 1440 + 1440) % 1440 - 720;
+    }
+}
+
+// The zone file changes while the program runs (as when the system's zone
+// is set anew): within about a second the local time follows it, as it does
+// on Windows, although the C library reads a zone once.
+TEST(LocalTimeTest, FollowsAChangeOfTheZoneFileDuringTheRun) {
+    const std::string folder = std::string(BINARY_DIR) + "/platform_services_test_zone";
+    ASSERT_EQ(system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
+    const std::string zone = folder + "/localtime";
+    ASSERT_EQ(system(("cp /usr/share/zoneinfo/Asia/Kolkata " + zone).c_str()), 0);
+    const char* savedZone = getenv("TZ");
+    const std::string saved = savedZone != nullptr ? savedZone : "";
+    setenv("TZ", (":" + zone).c_str(), 1);
+    tzset();
+    EXPECT_EQ(LocalMinutesEastOfUtc(), 330) << "India: UTC+5:30";
+    // Replaced as zone tools replace it: a new file renamed over the old.
+    ASSERT_EQ(system(("cp /usr/share/zoneinfo/Asia/Tokyo " + zone + ".new && mv " + zone +
+                      ".new " + zone)
+                         .c_str()),
+              0);
+    usleep(1100 * 1000);
+    EXPECT_EQ(LocalMinutesEastOfUtc(), 540) << "Japan: UTC+9, a second after the change";
+    ASSERT_EQ(system(("cp /usr/share/zoneinfo/Asia/Kathmandu " + zone + ".new && mv " + zone +
+                      ".new " + zone)
+                         .c_str()),
+              0);
+    usleep(1100 * 1000);
+    EXPECT_EQ(LocalMinutesEastOfUtc(), 345) << "Nepal: UTC+5:45";
+    if (savedZone != nullptr) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
 struct BoxSeen {
     HWND owner;
     std::string text;
