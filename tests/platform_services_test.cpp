@@ -253,10 +253,10 @@ TEST(LocalTimeTest, FollowsAChangeOfTheZoneFileDuringTheRun) {
     tzset();
     EXPECT_EQ(LocalMinutesEastOfUtc(), 330) << "India: UTC+5:30";
     // Replaced as zone tools replace it: a new file renamed over the old.
-    ASSERT_EQ(system(("cp /usr/share/zoneinfo/Asia/Tokyo " + zone + ".new && mv " + zone +
-                      ".new " + zone)
-                         .c_str()),
-              0);
+    ASSERT_EQ(
+        system(("cp /usr/share/zoneinfo/Asia/Tokyo " + zone + ".new && mv " + zone + ".new " + zone)
+                   .c_str()),
+        0);
     usleep(1100 * 1000);
     EXPECT_EQ(LocalMinutesEastOfUtc(), 540) << "Japan: UTC+9, a second after the change";
     ASSERT_EQ(system(("cp /usr/share/zoneinfo/Asia/Kathmandu " + zone + ".new && mv " + zone +

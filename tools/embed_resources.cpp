@@ -186,8 +186,8 @@ static bool WriteTemporary(Output* output) {
     }
     sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     if (descriptor < 0) {
-        std::fprintf(stderr, "%s: cannot write the %s: %s\n", output->target.c_str(),
-                     output->what, std::strerror(error));
+        std::fprintf(stderr, "%s: cannot write the %s: %s\n", output->target.c_str(), output->what,
+                     std::strerror(error));
         return false;
     }
     output->temporary = temporary;
@@ -196,9 +196,8 @@ static bool WriteTemporary(Output* output) {
     umask(mask);
     fchmod(descriptor, 0666 & ~mask);
     FILE* out = fdopen(descriptor, "wb");
-    bool written = out != nullptr &&
-                   std::fwrite(output->text.data(), 1, output->text.size(), out) ==
-                       output->text.size();
+    bool written = out != nullptr && std::fwrite(output->text.data(), 1, output->text.size(),
+                                                 out) == output->text.size();
     if (out != nullptr) {
         written = std::fclose(out) == 0 && written;
     } else {
