@@ -1,8 +1,8 @@
 // The POSIX backend of the Win32 layer: the termination signals, the child
-// processes that show message boxes, and the locks behind named mutexes. The surface calls down into it;
-// it calls nothing of the surface. A termination signal is recorded here
-// for the message queue to turn into close requests, and it ends at once
-// the child of a box being shown, so that the box's caller goes on.
+// processes that show message boxes, and the locks behind named mutexes. The surface calls down
+// into it; it calls nothing of the surface. A termination signal is recorded here for the message
+// queue to turn into close requests, and it ends at once the child of a box being shown, so that
+// the box's caller goes on.
 #ifndef WATCH_PLATFORM_POSIX_PROCESS_H
 #define WATCH_PLATFORM_POSIX_PROCESS_H
 
@@ -14,8 +14,15 @@ namespace posix {
 
 // The backend's one start-up, called once, by the layer's first public
 // call: SIGTERM, SIGINT and SIGHUP are caught from then on (recorded, and a
-// box's child ended).
+// box's child ended), those ignored at the start stay ignored; SIGPIPE is
+// ignored, and SIGCHLD ignored at the start gets its default back.
 void CatchEndings(void);
+// The last window is gone: a close asked for by a signal is done, and a
+// later signal is a new request.
+void NoteWindowsGone(void);
+// False in a child forked from the program (a box's child), whose exit is
+// not the program's.
+bool InProgramProcess(void);
 // Whether a termination signal came since the last ForgetTermination.
 bool TerminationRequested(void);
 void ForgetTermination(void);
@@ -29,16 +36,24 @@ bool BoxesEnded(void);
 // pass that to EndBox.
 bool BeginBox(void);
 void EndBox(bool watched);
-// The path of the executable file `name` in one of the folders of PATH, or
-// "" when there is none.
+// The path of the executable file `name` in one of the absolute folders of
+// PATH, or "" when there is none.
 std::string FindOnPath(const char* name);
 // Runs the program at `path` with these arguments (argument 0 included), not
-// through a shell, and waits for it to end; `settings` ("NAME=value") are
-// added to its environment. The child is killed should this thread end
-// first. Returns its exit status, or -1 when it could not be started or did
-// not exit by itself.
+// through a shell, with PATH's absolute folders only, and waits for it to
+// end; `settings` ("NAME=value") are added to its environment. The child is
+// killed should this thread end first. What it writes to standard error is
+// kept in *errors. Returns its exit status, or -1 when it could not be
+// started or did not exit by itself.
 int RunAndWait(const std::string& path, const std::vector<std::string>& arguments,
-               const std::vector<std::string>& settings = {});
+               const std::vector<std::string>& settings, std::string* errors);
+
+// Runs call(data), a call into the GL driver. A fault in it (SIGSEGV,
+// SIGABRT) while faultExpected() says it comes of a broken display
+// (asynchronous-signal-safe) abandons the call: false, no further guarded
+// call enters the driver, and the process ends without the libraries' exit
+// handlers. Any other fault ends the process as it would have.
+bool CallGuarded(void (*call)(void*), void* data, bool (*faultExpected)(void));
 
 // Named locks, which the layer's named mutexes are: a lock (flock) on a file
 // of that name in the user's runtime folder (XDG_RUNTIME_DIR, else /tmp).

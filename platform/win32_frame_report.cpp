@@ -11,16 +11,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/posix_process.h"
 #include "platform/win32_time.h"
 #include "platform/win32_window_records.h"
 
 // What has been reported and what is known for the report at exit.
 static struct {
-    bool firstSwapReported = false;  // the first swap has been dealt with
-    int64_t swapsSinceStart = 0;     // successful swaps in the whole run
-    int reporting = -1;              // WIN32_LAYER_REPORT is set (1), not (0), unread (-1)
-    DWORD lastReportTick = 0;        // tick count of the last progress line, ms
-    size_t renderContexts = 0;       // rendering contexts alive
+    bool firstSwapReported = false;   // the first swap has been dealt with
+    int64_t swapsSinceStart = 0;      // successful swaps in the whole run
+    int reporting = -1;               // WIN32_LAYER_REPORT is set (1), not (0), unread (-1)
+    DWORD lastReportTick = 0;         // tick count of the last progress line, ms
+    size_t renderContexts = 0;        // rendering contexts alive
     std::FILE* swapReport = nullptr;  // WIN32_LAYER_REPORT_SWAPS's file, once opened
     int reportingSwaps = -1;          // that report is on (1), off (0), unread (-1)
     long long inputTakenNs = 0;       // when PeekMessageA last handed out input, ns
@@ -77,6 +78,9 @@ static void ReportSwap(void) {
 
 // What the program left alive, at exit.
 static void ReportAtExit(void) {
+    if (!layer::posix::InProgramProcess()) {
+        return;  // a box's child ending
+    }
     std::fprintf(stderr,
                  "win32 layer: %lld frames swapped; at exit %zu windows and %zu rendering "
                  "contexts left\n",

@@ -10,6 +10,13 @@
 // of the scaled pixel size. SDL's box draws in a font of a fixed size, too
 // small to read there; it comes last.
 //
+// A box counts as answered only when it was seen: without a display that
+// answers, no box is tried at all; a helper that could not open the display
+// (zenity says so, and ends with the status of a dismissed box) or a display
+// that broke while the box was up is no answer, and the text goes to
+// standard error. SDL's own fallback to zenity, which counts zenity's
+// failure as an answer, is not taken: zenity is run here instead.
+//
 // Every box is shown from a child process (SDL's own fork on X11, zenity or
 // xmessage) that the program waits for, watched by the POSIX backend: such a
 // child never outlives the program, and a termination signal ends it at
@@ -69,11 +76,23 @@ static bool ShowSdlBox(HWND owner, const char* text, const char* caption, BoxKin
     box.numbuttons = 1;
     box.buttons = &okButton;
     int pressed = 0;
-    return SDL_ShowMessageBox(&box, &pressed) == 0;
+    // While SDL runs, PATH names no folder of programs, so that SDL's
+    // fallback to zenity finds none.
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path != nullptr ? path : "";
+    setenv("PATH", "/dev/null", 1);  // a file, not a folder: no program is found through it
+    const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
+    if (path != nullptr) {
+        setenv("PATH", savedPath.c_str(), 1);
+    } else {
+        unsetenv("PATH");
+    }
+    return shown;
 }
 
 // The box through zenity; false when zenity is missing or could not show it.
-// (SDL itself may offer a box without an owner window to zenity first.)
+// It ends with 1 both when its box was dismissed and when it could not open
+// the display, which it says on standard error.
 static bool ShowZenityBox(const char* text, const char* caption, BoxKind kind) {
     const std::string zenity = layer::posix::FindOnPath("zenity");
     if (zenity.empty()) {
@@ -88,12 +107,17 @@ static bool ShowZenityBox(const char* text, const char* caption, BoxKind kind) {
         settings = {"GDK_SCALE=" + std::to_string(whole),
                     "GDK_DPI_SCALE=" + std::to_string(scale / whole)};
     }
-    const int status = layer::posix::RunAndWait(
-        zenity,
-        {"zenity", kindOptions[kind], "--no-markup", std::string("--title=") + caption,
-         std::string("--text=") + text},
-        settings);
-    return status == 0 || status == 1;  // OK; Escape or closed, which answers a box with only OK
+    std::string errors;
+    const int status =
+        layer::posix::RunAndWait(zenity,
+                                 {"zenity", kindOptions[kind], "--no-markup",
+                                  std::string("--title=") + caption, std::string("--text=") + text},
+                                 settings, &errors);
+    if (errors.find("cannot open display") != std::string::npos) {
+        return false;
+    }
+    std::fputs(errors.c_str(), stderr);  // what it said while it showed the box
+    return status == 0 || status == 1;   // OK; Escape or closed, which answers a box with only OK
 }
 
 // The box through xmessage; false when xmessage is missing or the box was
@@ -104,9 +128,10 @@ static bool ShowXmessageBox(const char* text, const char* caption) {
     if (xmessage.empty()) {
         return false;
     }
-    std::vector<std::string> arguments = {"xmessage", "-title", caption, "-center", "-buttons",
-                                          "OK:" + std::to_string(xmessageOkStatus), "-default",
-                                          "OK"};
+    std::vector<std::string> arguments = {"xmessage", "-title",
+                                          caption,    "-center",
+                                          "-buttons", "OK:" + std::to_string(xmessageOkStatus),
+                                          "-default", "OK"};
     // Its own font, "fixed", is 13 pixels high.
     const double scale = layer::BoxScale();
     const std::string font =
@@ -115,7 +140,14 @@ static bool ShowXmessageBox(const char* text, const char* caption) {
         arguments.insert(arguments.end(), {"-fn", font});
     }
     arguments.push_back(text);
-    return layer::posix::RunAndWait(xmessage, arguments) == xmessageOkStatus;
+    std::string errors;
+    return layer::posix::RunAndWait(xmessage, arguments, {}, &errors) == xmessageOkStatus;
+}
+
+// Whether a box can be seen at all: a display is named, the layer's video
+// reached it, and it still answers.
+static bool DisplayUsable(void) {
+    return layer::DisplayNamed() && layer::EnsureVideo() && layer::DisplayAnswers();
 }
 
 // Public: shows `text` under `caption` and waits for OK; returns IDOK (0
@@ -130,18 +162,20 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shownCaption = caption != nullptr ? caption : "Error";
     const BoxKind kind = KindOf(type);
     // Once a termination signal came, a box would only hold the ending up.
-    if (layer::DisplayNamed() && !layer::posix::BoxesEnded()) {
+    if (!layer::posix::BoxesEnded() && DisplayUsable()) {
         const bool watched = layer::posix::BeginBox();
+        // Each way is tried while the display answers; a box that ended as
+        // the display broke was not seen.
         const bool scaled = layer::BoxScale() > 1.0;
-        bool shown = !scaled && ShowSdlBox(owner, shownText, shownCaption, kind);
-        if (!shown && !layer::posix::BoxesEnded()) {
-            shown = ShowZenityBox(shownText, shownCaption, kind);
+        bool shown = !scaled && ShowSdlBox(owner, shownText, shownCaption, kind) && DisplayUsable();
+        if (!shown && !layer::posix::BoxesEnded() && DisplayUsable()) {
+            shown = ShowZenityBox(shownText, shownCaption, kind) && DisplayUsable();
         }
-        if (!shown && !layer::posix::BoxesEnded()) {
-            shown = ShowXmessageBox(shownText, shownCaption);
+        if (!shown && !layer::posix::BoxesEnded() && DisplayUsable()) {
+            shown = ShowXmessageBox(shownText, shownCaption) && DisplayUsable();
         }
-        if (!shown && !layer::posix::BoxesEnded() && scaled) {
-            shown = ShowSdlBox(owner, shownText, shownCaption, kind);
+        if (!shown && !layer::posix::BoxesEnded() && scaled && DisplayUsable()) {
+            shown = ShowSdlBox(owner, shownText, shownCaption, kind) && DisplayUsable();
         }
         layer::posix::EndBox(watched);
         // A box ended by a termination signal was not answered (whatever its

@@ -175,11 +175,14 @@ static void ReleaseCurrent(void) {
 // GL driver for it, which on X11 needs the server's GLX extension. The first
 // success keeps the driver loaded for the rest of the run, so the windows
 // made with it do not load it again.
+// A display lost before then offers none: the driver is not probed on a
+// broken connection.
 static bool DisplayOffersOpenGl(void) {
-    if (!contextState.driverLoaded && layer::EnsureVideo()) {
-        contextState.driverLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!contextState.driverLoaded && layer::EnsureVideo() && layer::DisplayAnswers()) {
+        auto load = [] { contextState.driverLoaded = SDL_GL_LoadLibrary(nullptr) == 0; };
+        layer::CallDriver(load);
     }
-    return contextState.driverLoaded;
+    return contextState.driverLoaded && !layer::DisplayLost();
 }
 
 void layer::ForgetWindowContexts(HWND window) {

@@ -28,7 +28,6 @@ struct PlatformModule {
 
 static PlatformModule executableModule = {0};  // the one module there is; its address is the handle
 
-
 // The table served and the resources found in it.
 static struct {
     const PlatformResource* servedTable = nullptr;  // a test's table, or NULL

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix_process.h"
 #include "platform/win32_window_records.h"
 #include "platform/x11_display.h"
 
@@ -30,6 +31,9 @@ static struct {
 // it tear the context down a second time and wait forever on its worker
 // threads.
 static void ShutDownSdl(void) {
+    if (!layer::posix::InProgramProcess()) {
+        return;  // a box's child ending: SDL is the program's
+    }
     if (!layer::Windows().empty() || layer::DisplayLost()) {
         return;  // after a lost display, SDL would wait on it for ever
     }
@@ -160,7 +164,15 @@ bool layer::EnsureVideo(void) {
     if (ScreenOfDisplayName() != 0) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
     }
-    if (!StartVideoDriver(!ComposeTableChosen())) {
+    // SDL's start talks to the X server at length; a server that dies
+    // meanwhile makes it fail (see CallDriver).
+    layer::x11::AdoptConnections(true);
+    bool started = false;
+    const bool emptyComposeTable = !ComposeTableChosen();
+    auto start = [&started, emptyComposeTable] { started = StartVideoDriver(emptyComposeTable); };
+    layer::CallDriver(start);
+    layer::x11::AdoptConnections(false);
+    if (!started) {
         videoState.unavailable = true;
         return false;
     }
@@ -185,6 +197,18 @@ double layer::BoxScale(void) {
 
 bool layer::DisplayLost(void) {
     return layer::x11::DisplayLost() || videoState.waylandLost;
+}
+
+bool layer::DisplayAnswers(void) {
+    return !layer::DisplayLost() && layer::x11::DisplayAnswers();
+}
+
+bool layer::CallDriver(void (*call)(void*), void* data) {
+    if (layer::posix::CallGuarded(call, data, layer::x11::ConnectionBroken)) {
+        return true;
+    }
+    layer::x11::NoteConnectionBroken();
+    return false;
 }
 
 void layer::NoteQuitEvent(void) {

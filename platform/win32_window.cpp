@@ -1,14 +1,15 @@
 // Windows of the Win32 layer: window classes, creating, showing, moving,
 // focusing and destroying windows, their device contexts and the default
 // window procedure; a child of a foreign window (another program's X11
-// window, named by its X id) draws on that window, at its size. The native window behind an HWND is made hidden, once it is
-// known whether it needs OpenGL; when a window is destroyed, its record, the
-// messages waiting for it, its capture and its current context all go.
+// window, named by its X id) draws on that window, at its size. The native window behind an HWND is
+// made hidden, once it is known whether it needs OpenGL; when a window is destroyed, its record,
+// the messages waiting for it, its capture and its current context all go.
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/posix_process.h"
 #include "platform/win32_faults.h"
 #include "platform/win32_input.h"
 #include "platform/win32_native_window.h"
@@ -85,6 +86,9 @@ static void FreeWindowRecord(HWND window) {
     --record->windowClass->windowCount;
     delete record->deviceContext;
     delete record;
+    if (layer::Windows().empty()) {
+        layer::posix::NoteWindowsGone();  // a close asked for by a signal is done
+    }
 }
 
 // Destroys a window: WM_DESTROY (when sendDestroy), WM_NCDESTROY, then frees

@@ -14,8 +14,17 @@
 // that wait for the server's answer fail when one arrives. A lost connection
 // is recorded by the I/O error handler and exit handler instead of ending
 // the process; a window destroyed by another client, by its DestroyNotify or
-// by an error that names it as no window.
+// by an error that names it as no window. Every connection SDL opens while
+// its video starts is adopted the moment it exists (see XOpenDisplay), so a
+// server that dies during the start-up is a failure the program reports,
+// not an exit. In a child forked from the program (SDL's box), the handlers
+// stay quiet and a broken connection just ends the child.
 #include "platform/x11_display.h"
+
+#include <poll.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +37,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 
 // Errors Xlib reports on a window that no longer exists.
 static const unsigned char xBadWindow = 3;
@@ -46,14 +56,19 @@ struct X11Window {
 
 // Everything the backend knows of the X connection.
 static struct {
-    bool errorsCaught = false;       // Xlib's error handlers are ours
-    Display* display = nullptr;      // SDL's X11 connection, once a watched window has one
-    int glxFirstError = -1;          // GLX's first error code on it, -1 without GLX
-    bool displayLost = false;        // the connection broke
-    unsigned long errorCount = 0;    // X protocol errors since the start
-    int errorsShown = 0;             // of them written to standard error
-    bool windowLostBefore = false;   // another client destroyed one of the windows
-    std::vector<X11Window> windows;  // the watched native windows, oldest first
+    bool errorsCaught = false;  // Xlib's error handlers are ours
+    pid_t programProcess = 0;   // the program's process id, when the handlers became ours
+    bool adopting = false;      // SDL's video is starting: the connections opened are adopted
+    volatile sig_atomic_t opening = 0;  // an adopted connection is being opened
+    sigjmp_buf openReturn;              // where a connection lost while opening resumes
+    bool windowsWatched = false;        // the connection of the watched windows is known
+    Display* display = nullptr;         // SDL's X11 connection, from the start of its video
+    int glxFirstError = -1;             // GLX's first error code on it, -1 without GLX
+    bool displayLost = false;           // the connection broke
+    unsigned long errorCount = 0;       // X protocol errors since the start
+    int errorsShown = 0;                // of them written to standard error
+    bool windowLostBefore = false;      // another client destroyed one of the windows
+    std::vector<X11Window> windows;     // the watched native windows, oldest first
     Display* foreignDisplay = nullptr;  // the backend's own connection, for foreign windows
     bool foreignDisplayTried = false;   // it has been opened, or could not be
 } x11State;
@@ -110,6 +125,9 @@ static void NoteWindowLost(X11Window* watched) {
 // saying that one of the program's own windows is no window is how its
 // destruction by another client often shows first.
 static int RecordXError(Display* display, XErrorEvent* error) {
+    if (getpid() != x11State.programProcess) {
+        return 0;  // a box's child: its errors are SDL's concern
+    }
     if (display == x11State.foreignDisplay) {
         return 0;  // a foreign window asked about is gone: the query says so
     }
@@ -147,13 +165,27 @@ static int RecordXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-// Xlib's I/O error handler, called when the connection breaks.
-static int RecordDisplayLoss(Display* display) {
+// Records the loss of the connection, with its line on standard error (once).
+static void NoteDisplayLoss(Display* display) {
     if (!x11State.displayLost) {
         x11State.displayLost = true;
         std::fprintf(stderr, "The connection to the X display %s was lost; closing.\n",
                      DisplayString(display));
         std::fflush(stderr);
+    }
+}
+
+// Xlib's I/O error handler, called when a connection breaks. In a box's
+// child (SDL forks one for its box) the child just ends: its box is gone,
+// and the program's messages and exit handlers are not its to run.
+static int RecordDisplayLoss(Display* display) {
+    if (getpid() != x11State.programProcess) {
+        _exit(255);  // what SDL takes for a box that could not be shown
+    }
+    NoteDisplayLoss(display);
+    if (x11State.opening) {
+        x11State.opening = 0;
+        siglongjmp(x11State.openReturn, 1);  // see XOpenDisplay below
     }
     return 0;
 }
@@ -171,6 +203,71 @@ static void SyncWithServer(void) {
     }
 }
 
+// Takes a connection SDL opened over: its loss no longer ends the process.
+// The first is SDL's own, which its windows use.
+static void AdoptConnection(Display* display) {
+    XSetIOErrorExitHandler(display, ContinueAfterDisplayLoss, nullptr);
+    if (x11State.display == nullptr) {
+        x11State.display = display;
+    }
+}
+
+// Xlib's XOpenDisplay, as every library of the process calls it: while SDL's
+// video starts, each connection it opens is adopted the moment it exists.
+// Xlib reads a connection's exit handler before it calls the I/O error
+// handler, and SDL offers no hook between opening its connections and its
+// first requests on them, so a server that dies in that moment would
+// otherwise end the process with Xlib's exit status 1. A server that dies
+// while XOpenDisplay itself still talks to it makes the opening fail: the
+// I/O error handler returns to here instead of to Xlib, which would exit.
+extern "C" Display* XOpenDisplay(const char* name) {
+    using Opener = Display* (*)(const char*);
+    static const Opener open = reinterpret_cast<Opener>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+    if (open == nullptr) {
+        return nullptr;
+    }
+    if (!x11State.adopting || getpid() != x11State.programProcess) {
+        return open(name);
+    }
+    Display* volatile display = nullptr;
+    if (sigsetjmp(x11State.openReturn, 0) == 0) {
+        x11State.opening = 1;
+        display = open(name);
+    }
+    x11State.opening = 0;
+    if (display != nullptr) {
+        AdoptConnection(display);
+    }
+    return display;
+}
+
+void layer::x11::AdoptConnections(bool adopting) {
+    x11State.adopting = adopting;
+}
+
+bool layer::x11::ConnectionBroken(void) {
+    if (x11State.displayLost) {
+        return true;
+    }
+    if (x11State.display == nullptr) {
+        return false;
+    }
+    struct pollfd connection = {ConnectionNumber(x11State.display), POLLRDHUP, 0};
+    return poll(&connection, 1, 0) == 1 &&
+           (connection.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
+void layer::x11::NoteConnectionBroken(void) {
+    if (x11State.display != nullptr) {
+        NoteDisplayLoss(x11State.display);
+    }
+}
+
+bool layer::x11::DisplayAnswers(void) {
+    SyncWithServer();  // a broken connection shows here
+    return !x11State.displayLost;
+}
+
 void layer::x11::CatchErrors(void) {
     // Before SDL starts: SDL's own handler passes every error on to the one
     // it found (which would otherwise be Xlib's, ending the process), puts
@@ -179,6 +276,7 @@ void layer::x11::CatchErrors(void) {
     // SDL_Quit sends included.
     if (!x11State.errorsCaught) {
         x11State.errorsCaught = true;
+        x11State.programProcess = getpid();
         XSetErrorHandler(RecordXError);
         XSetIOErrorHandler(RecordDisplayLoss);
     }
@@ -192,7 +290,8 @@ void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
     }
     x11State.windows.push_back(
         X11Window{native, static_cast<unsigned long>(id), title, false, false});
-    if (x11State.display == nullptr) {
+    if (!x11State.windowsWatched) {
+        x11State.windowsWatched = true;
         x11State.display = display;
         XSetIOErrorExitHandler(display, ContinueAfterDisplayLoss, nullptr);
         int major = 0;
@@ -412,8 +511,7 @@ std::string layer::x11::FontOfPixelSize(int pixels) {
     // field of the name): the largest not above the size asked for, else
     // the smallest above it.
     int count = 0;
-    char** names =
-        XListFonts(display, "-*-*-medium-r-normal--*-*-*-*-*-*-iso8859-1", 4000, &count);
+    char** names = XListFonts(display, "-*-*-medium-r-normal--*-*-*-*-*-*-iso8859-1", 4000, &count);
     std::string best;
     int bestSize = 0;
     for (int i = 0; i < count; ++i) {
@@ -425,8 +523,8 @@ std::string layer::x11::FontOfPixelSize(int pixels) {
         if (size <= 0) {
             continue;  // a scalable font's name: no size of its own
         }
-        const bool better = best.empty() ||
-                            (size <= pixels ? (bestSize > pixels || size > bestSize)
+        const bool better =
+            best.empty() || (size <= pixels ? (bestSize > pixels || size > bestSize)
                                             : (bestSize > pixels && size < bestSize));
         if (better) {
             best = names[i];
@@ -442,6 +540,14 @@ std::string layer::x11::FontOfPixelSize(int pixels) {
 
 #else  // an SDL without its X11 driver: there is never an X11 window
 
+void layer::x11::AdoptConnections(bool) {}
+bool layer::x11::ConnectionBroken(void) {
+    return false;
+}
+void layer::x11::NoteConnectionBroken(void) {}
+bool layer::x11::DisplayAnswers(void) {
+    return true;
+}
 void layer::x11::CatchErrors(void) {}
 void layer::x11::WatchWindow(SDL_Window*, const char*) {}
 void layer::x11::ForgetWindow(SDL_Window*) {}

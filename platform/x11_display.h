@@ -19,6 +19,19 @@ namespace x11 {
 // Takes over Xlib's error handling, before SDL's video starts (once): X
 // protocol errors are recorded and shown instead of ending the process.
 void CatchErrors(void);
+// While true, each X connection opened (SDL's, as its video starts) is
+// adopted at once: its loss, even during the opening, is recorded instead of
+// ending the process.
+void AdoptConnections(bool adopting);
+// Whether the connection broke, as recorded or as the server's socket shows
+// (a hang-up the GL driver may meet before Xlib does).
+// Asynchronous-signal-safe.
+bool ConnectionBroken(void);
+// Records the loss that ConnectionBroken found.
+void NoteConnectionBroken(void);
+// Waits for the server to answer every request made so far; false when the
+// connection is (now found) broken.
+bool DisplayAnswers(void);
 // Starts watching a native window SDL has just made, under the window's
 // title (for the line that tells of its loss); the first one also keeps a
 // broken connection from ending the process. Nothing for a non-X11 window.

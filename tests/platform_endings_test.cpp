@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -160,18 +161,53 @@ TEST_F(EndingTest, TerminationSignalEndsAnOpenMessageBox) {
 }
 
 TEST_F(EndingTest, TerminationSignalsAskEveryWindowToClose) {
-    HWND first = NewWindow();
-    HWND second = NewWindow();
-    ASSERT_TRUE(first != nullptr && second != nullptr);
-    EXPECT_TRUE(DrainCloses().empty()) << "no close request without a signal";
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signalNumber));
+        HWND first = NewWindow();
+        HWND second = NewWindow();
+        ASSERT_TRUE(first != nullptr && second != nullptr);
+        EXPECT_TRUE(DrainCloses().empty()) << "no close request without a signal";
         ASSERT_EQ(raise(signalNumber), 0);  // the process goes on
         const std::vector<MSG> closes = DrainCloses();
         ASSERT_EQ(closes.size(), 2u) << "one WM_CLOSE for each window, once";
         EXPECT_EQ(closes[0].hwnd, first);
         EXPECT_EQ(closes[1].hwnd, second);
+        // The windows close: the close is done, and the next signal is a
+        // new request.
+        EXPECT_TRUE(DestroyWindow(first));
+        EXPECT_TRUE(DestroyWindow(second));
+        windows.clear();
     }
+}
+
+// A close asked by a signal that does not end (the program is stuck, or
+// ignores it): a second signal ends the process at once, and a single one
+// after a few seconds, each as the signal ends a process by default.
+TEST_F(EndingTest, AStuckCloseEndsOnASecondSignalOrAfterItsGrace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NewWindow();
+            raise(SIGTERM);
+            DrainCloses();  // the close request, left unanswered
+            raise(SIGINT);
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGINT), "");
+    const time_t started = time(nullptr);
+    EXPECT_EXIT(
+        {
+            NewWindow();
+            raise(SIGHUP);
+            DrainCloses();
+            for (;;) {
+                pause();
+            }
+        },
+        testing::KilledBySignal(SIGHUP), "");
+    const time_t waited = time(nullptr) - started;
+    EXPECT_GE(waited, 4) << "ended before its grace";
+    EXPECT_LE(waited, 10) << "ended long after its grace";
 }
 
 // Another client destroys the native window: the calls that wait for the

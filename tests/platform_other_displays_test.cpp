@@ -269,11 +269,18 @@ static int RunMessageBox() {
         return 1;
     }
     ShowWindow(owner, SW_SHOW);
+    if (getenv("BOX_FOLDER") != nullptr && chdir(getenv("BOX_FOLDER")) != 0) {
+        printf("no folder %s\n", getenv("BOX_FOLDER"));
+        return 1;
+    }
     const UINT type = static_cast<UINT>(strtoul(getenv("BOX_TYPE"), nullptr, 0));
     const int count = getenv("BOX_COUNT") != nullptr ? atoi(getenv("BOX_COUNT")) : 1;
+    // The program's boxes have no owner (SDL then has more ways to try).
+    const bool ownerless = getenv("BOX_NO_OWNER") != nullptr;
     int answered = 0;
     for (int box = 0; box < count; ++box) {
-        answered += MessageBoxA(owner, getenv("BOX_TEXT"), getenv("BOX_CAPTION"), type) == IDOK;
+        answered += MessageBoxA(ownerless ? nullptr : owner, getenv("BOX_TEXT"),
+                                getenv("BOX_CAPTION"), type) == IDOK;
     }
     return answered == count ? 0 : 1;
 }
@@ -371,6 +378,10 @@ private:
 
 // Text that a shell would expand or split, to prove that none is involved.
 const char* const boxText = "Can't \"find\" $(touch injected) - x.bmp; *";
+// What zenity does where GTK cannot open the display: a warning, and the
+// exit status of a dismissed box.
+const char* const cannotOpen =
+    "echo \"(zenity:7): Gtk-WARNING **: cannot open display: $DISPLAY\" >&2; exit 1";
 const std::vector<std::string> notRun = {"(not run)"};
 
 struct BoxCase {
@@ -406,6 +417,10 @@ TEST(OtherDisplayTest, BoxesSdlCannotShowGoToZenityXmessageOrStandardError) {
          false},
         {"zenity fails, xmessage shows it", "exit 255", "exit 101", MB_OK, zenityCall("--info"),
          xmessageCall, false},
+        {"zenity cannot open the display: no answer", cannotOpen, "exit 101", MB_OK,
+         zenityCall("--info"), xmessageCall, false},
+        {"zenity cannot open the display, no xmessage", cannotOpen, nullptr, MB_OK,
+         zenityCall("--info"), notRun, true},
         {"xmessage not answered with OK", nullptr, "exit 1", MB_OK, notRun, xmessageCall, true},
         {"neither installed", nullptr, nullptr, MB_OK, notRun, notRun, true},
     };
@@ -518,6 +533,36 @@ TEST(OtherDisplayTest, ReturnOrEscapeAnswersTheSdlBox) {
         << error;
     XCloseDisplay(display);
     XSetErrorHandler(saved);
+}
+
+// Helpers are taken only from the absolute folders of PATH: an empty entry,
+// "." or a relative one names the current folder, where someone may have put
+// a zenity or xmessage of their own. SDL's own fallback to zenity (tried for
+// a box without an owner when SDL's box cannot be drawn) finds none either.
+TEST(OtherDisplayTest, BoxHelpersComeOnlyFromAbsoluteFoldersOfPath) {
+    PrivateServer server({"-fp", "built-ins"});
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    FakeTools planted;  // the current folder of the box's program
+    planted.Add("zenity", "exit 0");
+    planted.Add("xmessage", "exit 101");
+    FakeTools installed;
+    installed.Add("xmessage", "exit 101");
+    const std::string folder = installed.Folder();
+    const std::string plantedName = planted.Folder().substr(planted.Folder().rfind('/') + 1);
+    for (const std::string& path :
+         {":" + folder, ".:" + folder, folder + ":", folder + "::/nonexistent",
+          "../" + plantedName + ":" + folder}) {
+        SCOPED_TRACE("PATH=" + path);
+        ChildResult result =
+            RunChild("box", server.Display(),
+                     {"PATH=" + path, "BOX_FOLDER=" + planted.Folder(), "BOX_NO_OWNER=1",
+                      "BOX_TEXT=planted", "BOX_CAPTION=Error", "BOX_TYPE=0"});
+        EXPECT_EQ(result.exitCode, 0) << "MessageBoxA did not return IDOK in time";
+        EXPECT_EQ(planted.Arguments("zenity"), notRun);
+        EXPECT_EQ(planted.Arguments("xmessage"), notRun);
+        EXPECT_NE(installed.Arguments("xmessage"), notRun) << "the installed one shows it";
+        EXPECT_EQ(result.error.find("Error: planted"), std::string::npos) << result.error;
+    }
 }
 
 // Whether process `pid` has ended (gone, or a zombie nobody has reaped yet).

@@ -8,6 +8,7 @@ SUITE_NAMES = [
     "boxes",
     "endings",
     "pacing",
+    "hostile",
     "desktops",
     "integration",
     "storm",

@@ -1,0 +1,470 @@
+"""The program on a hostile desktop.
+
+It is started the ways an unfriendly session starts it (standard descriptors
+closed, standard error a pipe nobody reads, signals ignored from the start, a
+PATH with relative entries) and ended the ways an unfriendly desktop ends it
+(its X server killed during the start-up or with a message box open, the
+server stopped so that the program hangs, a box's window killed, keys tapped
+faster than a frame). Wherever the program can still act it ends through its
+teardown with exit code 0 and no text of a message box is lost; a program
+stuck on its X server still ends on a termination signal. Most checks are
+the Linux layer's; the Windows build runs those of what a Windows program
+does itself (the README lists what Wine does instead)."""
+import dataclasses
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+from harness.program import REPORT, TITLE, TORN_DOWN, program_command
+from harness.runner import Failure, check
+from harness.suite import Suite
+from harness.xserver import start_xvfb, stop_server, windows_named, x_client
+
+TIMEOUT = 30  # seconds a program gets to end once asked
+
+
+class Run:
+    """The program, started with what a hostile session gives it.
+
+    closed: standard descriptors closed at its start; stderr: "log" (a file),
+    "broken" (a pipe whose reading end is closed) or None (closed too);
+    ignored: signals ignored from the start, as nohup and a background job of
+    a script leave them; env: variables to set (None removes one)."""
+
+    def __init__(self, context, name, env=None, closed=(), stderr="log", ignored=(), cwd=None):
+        self.context = context
+        environment = dict(context.env)
+        for key, value in (env or {}).items():
+            if value is None:
+                environment.pop(key, None)
+            else:
+                environment[key] = value
+        self.log_path = os.path.join(context.work, name + ".log")
+        self.log = open(self.log_path, "w")
+        broken = None
+        if stderr == "broken":
+            reading, broken = os.pipe()
+            os.close(reading)
+        error_output = {"log": self.log, "broken": broken, None: subprocess.DEVNULL}[stderr]
+        closed = tuple(closed) + ((2,) if stderr is None else ())
+
+        def prepare():
+            for number in ignored:
+                signal.signal(number, signal.SIG_IGN)
+            for descriptor in closed:
+                os.close(descriptor)
+
+        self.process = subprocess.Popen(program_command(context), env=environment, cwd=cwd,
+                                        stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=error_output, preexec_fn=prepare,
+                                        start_new_session=True)
+        if broken is not None:
+            os.close(broken)
+        self.window = None
+
+    def wait_window(self, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            check(self.process.poll() is None,
+                  f"the program ended early with {self.process.returncode}: {self.text()[-500:]}")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    f"^{TITLE}$"], env=self.context.env, capture_output=True,
+                                   text=True)
+            if found.stdout.split():
+                self.window = found.stdout.split()[0]
+                time.sleep(1.0)  # the first frames
+                return self.window
+            time.sleep(0.2)
+        raise Failure("the window did not appear")
+
+    def wait_exit(self, timeout=TIMEOUT):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {timeout} s: {self.text()[-500:]}")
+
+    def text(self):
+        self.log.flush()
+        with open(self.log_path) as log:
+            return log.read()
+
+    def stop(self):
+        """Ends whatever is left of the program and its children."""
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        self.log.close()
+
+
+class OwnServer:
+    """An X server of the check's own, to kill or stop; its context is the
+    run's with DISPLAY naming it."""
+
+    def __init__(self, context, *options):
+        self.server = start_xvfb(*options)
+        self.display = self.server.display
+        self.context = dataclasses.replace(context, env=dict(context.env, DISPLAY=self.display))
+
+    def kill(self):
+        """Kills the server as a crash would (SIGKILL), then removes the
+        socket it leaves, so that its display number is free again."""
+        if self.server.running():
+            os.kill(self.server.pid, signal.SIGCONT)  # were it stopped
+        stop_server(self.server, signal.SIGKILL)
+        socket_path = f"/tmp/.X11-unix/X{self.display[1:]}"
+        if os.path.exists(socket_path):
+            os.remove(socket_path)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.server.running():
+            os.kill(self.server.pid, signal.SIGCONT)
+        stop_server(self.server)
+
+
+def ending_name(code):
+    return f"signal {signal.Signals(-code).name}" if code < 0 else f"exit code {code}"
+
+
+def boxes_shown(context):
+    """The message boxes on screen, each as its id and geometry: a later
+    box may get the id of an earlier one, never while that one is shown."""
+    tree = x_client(context, "xwininfo", "-root", "-tree")
+    return [" ".join(line.split()[:1] + line.split()[-2:]) for line in tree.splitlines()
+            if line.strip().startswith("0x") and ' "Error":' in line]
+
+
+def answer_boxes(run, on_box=None, timeout=60):
+    """Presses Return on every box the program shows until it ends; returns
+    how many boxes it saw. on_box(run, box, count) may act on a box instead
+    (returning True when it did)."""
+    seen = 0
+    deadline = time.time() + timeout
+    while run.process.poll() is None and time.time() < deadline:
+        boxes = boxes_shown(run.context)
+        if not boxes:
+            time.sleep(0.2)
+            continue
+        box = boxes[0]
+        seen += 1
+        window = box.split()[0]
+        if on_box is None or not on_box(run, window, seen):
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=run.context.env,
+                           capture_output=True, timeout=20)
+            subprocess.run(["xdotool", "key", "Return"], env=run.context.env, capture_output=True,
+                           timeout=20)
+        gone = time.time() + 10
+        while box in boxes_shown(run.context) and time.time() < gone:
+            time.sleep(0.1)
+    return seen
+
+
+def unreachable_display():
+    number = next(n for n in range(990, 1100) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
+                  and not os.path.exists(f"/tmp/.X{n}-lock"))
+    return f":{number}"
+
+
+def planted_helpers(folder, marker):
+    """zenity and xmessage stand-ins in folder that leave marker behind when
+    run, as a program planted there by someone else would."""
+    os.makedirs(folder, exist_ok=True)
+    for name in ("zenity", "xmessage"):
+        path = os.path.join(folder, name)
+        with open(path, "w") as script:
+            script.write(f"#!/bin/sh\necho {name} >> {marker}\nexit 0\n")
+        os.chmod(path, 0o755)
+
+
+def unusable_zenity(folder):
+    """A zenity that behaves as the real one does where GTK cannot open the
+    display: Gtk's warning on standard error, exit status 1."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "zenity")
+    with open(path, "w") as script:
+        script.write("#!/bin/sh\n"
+                     "echo \"(zenity:$$): Gtk-WARNING **: cannot open display: $DISPLAY\" >&2\n"
+                     "exit 1\n")
+    os.chmod(path, 0o755)
+    return folder
+
+
+# ---------------------------------------------------------------- checks
+
+def check_closed_standard_descriptors(context):
+    """Started with descriptors 0, 1 or 2 closed (`2>&-`): the display's
+    connection must not take the place of standard error, and every ending
+    still goes through the teardown."""
+    endings = ["close request"] if context.wine else ["windowclose", "server killed"]
+    for closed in ((0,), (1,), (2,), (0, 1, 2)):
+        for ending in endings:
+            what = f"descriptors {closed} closed, {ending}"
+            with OwnServer(context) as server:
+                run = Run(server.context, "closed", env=REPORT,
+                          closed=[d for d in closed if d != 2],
+                          stderr=None if 2 in closed else "log")
+                try:
+                    run.wait_window()
+                    if ending == "windowclose":
+                        x_client(run.context, "xdotool", "windowclose", run.window)
+                    elif ending == "server killed":
+                        server.kill()
+                    else:
+                        x_client(run.context, context.close_tool, run.window)
+                    code = run.wait_exit()
+                    check(code == 0, f"{what}: {ending_name(code)}")
+                    if 2 not in closed and not context.wine:
+                        check(TORN_DOWN in run.text(), f"{what}: no teardown: {run.text()}")
+                finally:
+                    run.stop()
+
+
+def check_failures_without_a_usable_display_are_written(context):
+    """No usable display (none there, or its server killed while a failure
+    box is open): a zenity that cannot open the display is no answer, and
+    every text reaches standard error."""
+    fake = unusable_zenity(os.path.join(context.work, "unusable-zenity"))
+    path = {"PATH": fake + ":" + os.environ.get("PATH", "/usr/bin:/bin")}
+    run = Run(context, "unusable-none", env=dict(path, DISPLAY=unreachable_display()))
+    try:
+        code = run.wait_exit(60)
+        check(code == 0, f"display not there: {ending_name(code)}")
+        check("Unable to create window!" in run.text(),
+              f"display not there: standard error says {run.text().strip()!r}")
+    finally:
+        run.stop()
+    with OwnServer(context) as server:
+        run = Run(server.context, "unusable-killed",
+                  env=dict(path, WIN32_LAYER_FAIL="SetPixelFormat"))
+        try:
+            deadline = time.time() + 30
+            while not windows_named(run.context, "Error") and time.time() < deadline:
+                check(run.process.poll() is None, f"ended before its box: {run.text()}")
+                time.sleep(0.2)
+            check(windows_named(run.context, "Error"), "no box appeared")
+            server.kill()
+            code = run.wait_exit()
+            log = run.text()
+            check(code == 0, f"server killed at a box: {ending_name(code)}: {log}")
+            for text in ("Release of rendering context failed!", "Unable to set the pixel format"):
+                check(text in log, f"server killed at a box: {text!r} lost: {log}")
+        finally:
+            run.stop()
+
+
+def check_server_dies_during_start_up(context):
+    """The X server killed at moments spread over the program's start-up:
+    every run ends with exit code 0 and says on standard error what failed."""
+    endings = []
+    for step in range(30):
+        with OwnServer(context) as server:
+            run = Run(server.context, "start-up")
+            try:
+                time.sleep(step * 0.01)
+                server.kill()
+                code = run.wait_exit()
+                log = run.text()
+                endings.append(code)
+                check(code == 0, f"killed {step * 10} ms after the start: {ending_name(code)}: "
+                                 f"{log.strip()[-400:]}")
+                check("Unable to" in log or "was lost" in log,
+                      f"killed {step * 10} ms after the start: nothing said: {log.strip()!r}")
+            finally:
+                run.stop()
+
+
+def check_standard_error_a_closed_pipe(context):
+    """Standard error a pipe nobody reads (`2>&1 | true`): a line written
+    there must not end the program (SIGPIPE)."""
+    def window_destroyed(run, server):
+        run.wait_window()
+        x_client(run.context, "xdotool", "windowclose", run.window)
+
+    def server_killed(run, server):
+        run.wait_window()
+        server.kill()
+
+    def box_and_signal(run, server):
+        deadline = time.time() + 30
+        while not windows_named(run.context, "Error") and time.time() < deadline:
+            time.sleep(0.2)
+        check(windows_named(run.context, "Error"), "no box appeared")
+        os.kill(run.process.pid, signal.SIGTERM)
+
+    def report_and_close(run, server):
+        run.wait_window()
+        time.sleep(1.5)  # a report line or two
+        x_client(run.context, context.close_tool, run.window)
+
+    cases = [
+        ("window destroyed from outside", REPORT, window_destroyed),
+        ("server killed", REPORT, server_killed),
+        ("box at a termination signal", {"WIN32_LAYER_FAIL": "SetPixelFormat"}, box_and_signal),
+        ("no display", {"DISPLAY": unreachable_display()}, None),
+        ("the layer's report", REPORT, report_and_close),
+    ]
+    for what, env, act in cases:
+        with OwnServer(context) as server:
+            run = Run(server.context, "broken-pipe", env=env, stderr="broken")
+            try:
+                if act is not None:
+                    act(run, server)
+                code = run.wait_exit(60)
+                check(code == 0, f"{what}: {ending_name(code)}")
+            finally:
+                run.stop()
+
+
+def check_stuck_program_ends_on_signals(context):
+    """The X server stopped (SIGSTOP), so that the program hangs in a call
+    that waits for it: a second termination signal ends the program at once,
+    and a single one within a few seconds, with the signal's own status."""
+    for signals, within in (((signal.SIGTERM, signal.SIGTERM), 3), ((signal.SIGINT,), 12)):
+        what = " then ".join(number.name for number in signals)
+        with OwnServer(context) as server:
+            run = Run(server.context, "stuck")
+            try:
+                run.wait_window()
+                os.kill(server.server.pid, signal.SIGSTOP)
+                time.sleep(1.0)  # the program now waits on the server
+                check(run.process.poll() is None, f"{what}: ended before the signal")
+                for number in signals:
+                    os.kill(run.process.pid, number)
+                    time.sleep(0.3)
+                started = time.time()
+                code = run.wait_exit(within)
+                check(code == -signals[0], f"{what}: {ending_name(code)} "
+                                           f"after {time.time() - started:.1f} s")
+            finally:
+                run.stop()
+                server.kill()
+
+
+def check_signals_ignored_from_the_start(context):
+    """A termination signal ignored from the start (nohup, a script's
+    background job) stays ignored; with SIGCHLD ignored from the start, each
+    box is still shown once and its answer counts."""
+    for number in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+        run = Run(context, "ignored", env=REPORT, ignored=[number])
+        try:
+            run.wait_window()
+            os.kill(run.process.pid, number)
+            time.sleep(2.0)
+            code = run.process.poll()
+            check(code is None, f"{number.name} ignored at the start ended it: "
+                                f"{ending_name(code) if code is not None else ''}")
+            x_client(run.context, context.close_tool, run.window)
+            code = run.wait_exit()
+            check(code == 0, f"{number.name} ignored, then closed: {ending_name(code)}")
+            check(TORN_DOWN in run.text(), f"{number.name} ignored: no teardown")
+        finally:
+            run.stop()
+    run = Run(context, "sigchld", env={"WIN32_LAYER_FAIL": "SetPixelFormat"},
+              ignored=[signal.SIGCHLD])
+    try:
+        seen = answer_boxes(run)
+        code = run.wait_exit()
+        check(code == 0, f"SIGCHLD ignored: {ending_name(code)}")
+        check(seen == 2, f"SIGCHLD ignored: {seen} boxes for the 2 failures")
+        check("Unable to set the pixel format" not in run.text(),
+              f"SIGCHLD ignored: an answered box written too: {run.text()}")
+    finally:
+        run.stop()
+
+
+def check_killed_box_ends_quietly(context):
+    """xkill on a box of the teardown: the box's child process ends without
+    a word of its own and without running the program's exit handlers (the
+    layer's report at exit appears once); the program goes on and ends with
+    0."""
+    def kill_first(run, box, count):
+        if count != 1:
+            return False
+        x_client(run.context, "xkill", "-id", box)
+        return True
+
+    check(shutil.which("xkill") is not None, "xkill is missing (Debian package x11-utils)")
+    run = Run(context, "xkill-box", env=dict(REPORT, WIN32_LAYER_FAIL="DestroyWindow"))
+    try:
+        run.wait_window()
+        x_client(run.context, context.close_tool, run.window)
+        seen = answer_boxes(run, kill_first)
+        code = run.wait_exit()
+        log = run.text()
+        check(seen >= 2, f"{seen} boxes seen: {log}")
+        check(code == 0, f"{ending_name(code)}: {log}")
+        check(log.count("at exit") == 1, f"{log.count('at exit')} exit reports: {log}")
+        check("connection to the X display" not in log, f"a child spoke of the display: {log}")
+    finally:
+        run.stop()
+
+
+def check_helpers_only_from_absolute_path(context):
+    """An empty or relative PATH entry never runs a zenity or xmessage that
+    lies in the current folder, neither the layer's helpers nor SDL's own
+    fallback. The server has no fonts for SDL's own box, so the fallbacks
+    are reached; the real xmessage shows the boxes."""
+    check(shutil.which("xmessage") is not None, "xmessage is missing (Debian package x11-utils)")
+    folder = os.path.join(context.work, "planted")
+    marker = os.path.join(context.work, "planted-ran")
+    planted_helpers(folder, marker)
+    planted_helpers(os.path.join(folder, "bin"), marker)
+    for path in (":/usr/bin:/bin", "/usr/bin::/bin", ".:/usr/bin:/bin", "bin:/usr/bin:/bin",
+                 "/usr/bin:/bin:"):
+        if os.path.exists(marker):
+            os.remove(marker)
+        with OwnServer(context, "-fp", "/nonexistent") as server:
+            run = Run(server.context, "path",
+                      env={"PATH": path, "WIN32_LAYER_FAIL": "SetPixelFormat"}, cwd=folder)
+            try:
+                seen = answer_boxes(run)
+                code = run.wait_exit()
+                check(code == 0, f"PATH={path}: {ending_name(code)}")
+                check(not os.path.exists(marker), f"PATH={path}: a planted helper ran")
+                check(seen == 2, f"PATH={path}: {seen} boxes shown, expected 2")
+            finally:
+                run.stop()
+
+
+def check_key_tap_shorter_than_a_frame(context):
+    """Escape pressed and released with no delay between (xdotool's
+    --delay 0) still ends the program."""
+    for attempt in range(2):
+        run = Run(context, "tap")
+        try:
+            run.wait_window()
+            x_client(run.context, "xdotool", "windowfocus", "--sync", run.window)
+            x_client(run.context, "xdotool", "key", "--delay", "0", "Escape")
+            code = run.wait_exit(20)
+            check(code == 0, f"tap {attempt + 1}: {ending_name(code)}")
+        finally:
+            run.stop()
+
+
+CHECKS = [
+    check_closed_standard_descriptors,
+    check_failures_without_a_usable_display_are_written,
+    check_server_dies_during_start_up,
+    check_standard_error_a_closed_pipe,
+    check_stuck_program_ends_on_signals,
+    check_signals_ignored_from_the_start,
+    check_killed_box_ends_quietly,
+    check_helpers_only_from_absolute_path,
+    check_key_tap_shorter_than_a_frame,
+]
+SUITE = Suite(
+    name="hostile",
+    summary="closed descriptors, a standard error nobody reads, a server that dies or stops, "
+            "inherited signals, a killed box, relative PATH entries, taps shorter than a frame",
+    checks=CHECKS,
+    # What the Windows build does itself: its descriptors and its keys. The
+    # rest is our own Win32 layer's (its faults, report and endings).
+    linux_only=frozenset(CHECKS) - {check_closed_standard_descriptors,
+                                    check_key_tap_shorter_than_a_frame},
+)
