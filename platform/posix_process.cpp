@@ -441,7 +441,7 @@ bool layer::posix::CallGuarded(void (*call)(void*), void* data, bool (*faultExpe
     for (int i = 0; i < 2; ++i) {
         sigaction(driverFaults[i], &action, &processState.faultActions[i]);
     }
-    bool completed = false;
+    volatile bool completed = false;
     if (sigsetjmp(processState.driverReturn, 1) == 0) {
         processState.inDriverCall = 1;
         call(data);

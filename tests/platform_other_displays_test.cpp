@@ -61,11 +61,15 @@ static pid_t StartChild(const char* caseName, const std::string& display,
 
 static ChildResult RunChild(const char* caseName, const std::string& display,
                             const std::vector<std::string>& environment = {}) {
-    const std::string errorPath =
-        std::string(BINARY_DIR) + "/platform_other_displays_" + caseName + ".stderr";
+    // A file of this process's own: tests running side by side run cases of
+    // the same name.
+    const std::string errorPath = std::string(BINARY_DIR) + "/platform_other_displays_" +
+                                  caseName + "_" + std::to_string(getpid()) + ".stderr";
     pid_t child = StartChild(caseName, display, environment, errorPath);
     const int code = WaitChild(child, 60);
-    return {code, ReadText(errorPath)};
+    const std::string error = ReadText(errorPath);
+    unlink(errorPath.c_str());
+    return {code, error};
 }
 
 // ------------------------------------------------------------- in the child
