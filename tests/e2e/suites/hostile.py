@@ -134,8 +134,11 @@ def ending_name(code):
 
 def boxes_shown(context):
     """The message boxes on screen, each as its id and geometry: a later
-    box may get the id of an earlier one, never while that one is shown."""
-    tree = x_client(context, "xwininfo", "-root", "-tree")
+    box may get the id of an earlier one, never while that one is shown.
+    A look that fails (xwininfo could not connect, as happened once in a
+    loaded run) sees none: the callers look again until their deadline."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=context.env, capture_output=True,
+                          text=True, timeout=20).stdout
     return [" ".join(line.split()[:1] + line.split()[-2:]) for line in tree.splitlines()
             if line.strip().startswith("0x") and ' "Error":' in line]
 
