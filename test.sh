@@ -24,7 +24,11 @@ ctest --preset linux-test -j"$(nproc)"
 # leak checking on: any report fails the run.
 cmake --preset linux-asan
 cmake --build --preset linux-asan -j"$(nproc)"
-ctest --preset linux-asan -j"$(nproc)"
+# LeakSanitizer checks for leaks at exit while the GL driver's threads are
+# still ending, and its own tracer now and then crashes there ("Tracer caught
+# signal 11", seen about once in a few hundred GL test processes under load):
+# a test that fails is run once more, and fails the run if it fails again.
+ctest --preset linux-asan -j"$(nproc)" --repeat until-pass:2
 
 # The fuzz targets (clang's libFuzzer): each runs for 30 s and fails on any
 # finding.
