@@ -15,8 +15,9 @@
 // on any close request. A second such signal, or the first when the windows
 // are not all gone within closeGraceSeconds, ends the process at once, as
 // the signal would have without the layer: a program stuck in a call that
-// never returns (a stopped X server) still ends. A signal ignored at the
-// start (nohup, a script's background job) stays ignored.
+// never returns (a stopped X server) still ends. A lost display's close
+// gets the same grace, then the process ends with exit code 0. A signal
+// ignored at the start (nohup, a script's background job) stays ignored.
 //
 // Every box is shown from a child process (SDL's own fork on X11, zenity or
 // xmessage) that the program waits for. Such a child never outlives the
@@ -66,6 +67,7 @@ static const unsigned closeGraceSeconds = 5;
 static struct {
     volatile sig_atomic_t terminationSignal = 0;  // signal number caught, 0 for none
     volatile sig_atomic_t closingSignal = 0;      // the signal whose close is under way, 0 none
+    volatile sig_atomic_t closingLostDisplay = 0;  // the close after a lost display is under way
     bool endingIgnored[3] = {};                   // by endingSignals: ignored at the start
     bool pipeIgnored = false;                     // SIGPIPE was ignored at the start
     pid_t programProcess = 0;                     // the program's own process id
@@ -141,10 +143,14 @@ static void OnTerminationSignal(int signalNumber) {
     alarm(closeGraceSeconds);
 }
 
-// The close a signal asked for has not ended within its grace.
+// The close a signal or a lost display asked for has not ended within its
+// grace.
 static void OnCloseOverdue(int) {
     if (processState.closingSignal != 0) {
         EndBySignal(processState.closingSignal);
+    }
+    if (processState.closingLostDisplay != 0) {
+        _exit(0);  // what the close would have ended with; its lines are written
     }
 }
 
@@ -175,9 +181,22 @@ void layer::posix::CatchEndings(void) {
 }
 
 void layer::posix::NoteWindowsGone(void) {
-    if (processState.closingSignal != 0) {
+    if (processState.closingSignal != 0 || processState.closingLostDisplay != 0) {
         alarm(0);  // the close is done; what follows is the ordinary exit
         processState.closingSignal = 0;
+        processState.closingLostDisplay = 0;
+    }
+}
+
+void layer::posix::GiveLostDisplayItsGrace(void) {
+    static bool given = false;  // the display is lost once; its close is timed once
+    if (given || !InProgramProcess()) {
+        return;
+    }
+    given = true;
+    processState.closingLostDisplay = 1;
+    if (processState.closingSignal == 0) {
+        alarm(closeGraceSeconds);  // a signal's close already under way keeps its own
     }
 }
 

@@ -20,6 +20,10 @@ void CatchEndings(void);
 // The last window is gone: a close asked for by a signal is done, and a
 // later signal is a new request.
 void NoteWindowsGone(void);
+// The display is gone: the close that asks for gets the same grace as a
+// signal's, after which the process ends with exit code 0, since a driver
+// call waiting on the broken connection may never return. Once per process.
+void GiveLostDisplayItsGrace(void);
 // False in a child forked from the program (a box's child), whose exit is
 // not the program's.
 bool InProgramProcess(void);

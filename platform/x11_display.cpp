@@ -21,6 +21,8 @@
 // stay quiet and a broken connection just ends the child.
 #include "platform/x11_display.h"
 
+#include "platform/posix_process.h"
+
 #include <poll.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -172,6 +174,7 @@ static void NoteDisplayLoss(Display* display) {
         std::fprintf(stderr, "The connection to the X display %s was lost; closing.\n",
                      DisplayString(display));
         std::fflush(stderr);
+        layer::posix::GiveLostDisplayItsGrace();
     }
 }
 
