@@ -205,6 +205,22 @@ def daemon_user():
     return entry.pw_uid, entry.pw_gid
 
 
+def readable_sanitizer_options(options, home, user):
+    """Sanitizer options with each suppressions file copied into `home`."""
+    parts = []
+    for part in options.split(":"):
+        key, _, value = part.partition("=")
+        if key == "suppressions" and value:
+            copy = os.path.join(home, "sanitizer-" + os.path.basename(value))
+            shutil.copy(value, copy)
+            os.chmod(copy, 0o644)
+            if user:
+                os.chown(copy, *user)
+            part = f"{key}={copy}"
+        parts.append(part)
+    return ":".join(parts)
+
+
 def check_xscreensaver_daemon_runs_the_hack(context):
     for tool in ("xscreensaver", "xscreensaver-command"):
         check(shutil.which(tool), f"{tool} is missing (Debian package xscreensaver)")
@@ -238,10 +254,12 @@ def check_xscreensaver_daemon_runs_the_hack(context):
     env = {"HOME": home, "DISPLAY": context.env["DISPLAY"], "PATH": "/usr/bin:/bin",
            "WIN32_LAYER_REPORT": "1"}
     # A sanitizer run's settings reach the hack through the daemon, which
-    # passes its environment on to the programs it starts.
+    # passes its environment on to the programs it starts. A suppressions
+    # file they name is copied next to the hack: the user the daemon runs as
+    # may not read the checkout (a clone under /root).
     for name in ("LD_PRELOAD", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in context.env:
-            env[name] = context.env[name]
+            env[name] = readable_sanitizer_options(context.env[name], home, user)
     log_path = os.path.join(context.work, "xscreensaver.log")
     log = open(log_path, "w")
     daemon = subprocess.Popen(["xscreensaver", "-no-splash", "-verbose"], env=env, cwd=home,
