@@ -43,6 +43,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,12 +76,21 @@ static struct {
     volatile sig_atomic_t showingBox = 0;    // a box is being shown: a fork now makes its child
     volatile sig_atomic_t boxesEnded = 0;    // boxes go to standard error from now on
     pid_t boxParent = 0;                     // the program's process id
-    sigjmp_buf driverReturn;                 // where a recovered driver fault resumes
-    volatile sig_atomic_t inDriverCall = 0;  // a guarded call runs
-    bool (*faultExpected)(void) = nullptr;   // whether a fault now is the broken display's
-    struct sigaction faultActions[2];        // by driverFaults: the handlers before the call
-    bool driverAbandoned = false;            // a call was left inside the driver
+    pthread_mutex_t guardLock = PTHREAD_MUTEX_INITIALIZER;  // over the two fields below
+    int guardedCalls = 0;                    // guarded calls running, on any thread
+    struct sigaction faultActions[2];        // by driverFaults: the handlers before the first
+    std::atomic<bool> driverAbandoned{false};  // a call was left inside the driver
 } processState;
+
+// A guarded call under way on one thread: a fault is recovered on the thread
+// it happens on, so the GL driver can be entered on two threads at once.
+struct GuardedCall {
+    sigjmp_buf driverReturn;          // where a recovered fault resumes
+    bool (*faultExpected)(void);      // whether a fault now is the broken display's
+};
+// This thread's guarded call, or NULL. The program's own thread-local
+// storage, which a signal handler may read.
+static thread_local GuardedCall* guardedCallHere = nullptr;
 
 // A program started with standard input, output or error closed (`2>&-`)
 // would give that number to the first file it opens: the X connection could
@@ -429,9 +439,10 @@ void layer::posix::ReleaseNamedLock(int lock) {
 // comes of the broken display; otherwise the handler from before the call
 // takes it (a fault happens again when this returns; abort raises again).
 static void OnDriverFault(int signalNumber) {
-    if (processState.inDriverCall && processState.faultExpected()) {
-        processState.inDriverCall = 0;
-        siglongjmp(processState.driverReturn, 1);
+    GuardedCall* guarded = guardedCallHere;
+    if (guarded != nullptr && guarded->faultExpected()) {
+        guardedCallHere = nullptr;
+        siglongjmp(guarded->driverReturn, 1);
     }
     for (int i = 0; i < 2; ++i) {
         if (driverFaults[i] == signalNumber) {
@@ -451,27 +462,38 @@ bool layer::posix::CallGuarded(void (*call)(void*), void* data, bool (*faultExpe
     if (processState.driverAbandoned) {
         return false;
     }
-    processState.faultExpected = faultExpected;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = OnDriverFault;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_NODEFER;
-    for (int i = 0; i < 2; ++i) {
-        sigaction(driverFaults[i], &action, &processState.faultActions[i]);
+    // The handlers are the guard's from the first guarded call that starts to
+    // the last that ends.
+    pthread_mutex_lock(&processState.guardLock);
+    if (processState.guardedCalls++ == 0) {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof(action));
+        action.sa_handler = OnDriverFault;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_NODEFER;
+        for (int i = 0; i < 2; ++i) {
+            sigaction(driverFaults[i], &action, &processState.faultActions[i]);
+        }
     }
+    pthread_mutex_unlock(&processState.guardLock);
+    GuardedCall guarded;
+    guarded.faultExpected = faultExpected;
+    GuardedCall* const outer = guardedCallHere;
     volatile bool completed = false;
-    if (sigsetjmp(processState.driverReturn, 1) == 0) {
-        processState.inDriverCall = 1;
+    if (sigsetjmp(guarded.driverReturn, 1) == 0) {
+        guardedCallHere = &guarded;
         call(data);
-        processState.inDriverCall = 0;
         completed = true;
     }
-    for (int i = 0; i < 2; ++i) {
-        sigaction(driverFaults[i], &processState.faultActions[i], nullptr);
+    guardedCallHere = outer;
+    pthread_mutex_lock(&processState.guardLock);
+    if (--processState.guardedCalls == 0) {
+        for (int i = 0; i < 2; ++i) {
+            sigaction(driverFaults[i], &processState.faultActions[i], nullptr);
+        }
     }
-    if (!completed) {
-        processState.driverAbandoned = true;
+    pthread_mutex_unlock(&processState.guardLock);
+    if (!completed && !processState.driverAbandoned.exchange(true)) {
         on_exit(EndWithoutExitHandlers, nullptr);
     }
     return completed;

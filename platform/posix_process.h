@@ -56,7 +56,9 @@ int RunAndWait(const std::string& path, const std::vector<std::string>& argument
 // SIGABRT) while faultExpected() says it comes of a broken display
 // (asynchronous-signal-safe) abandons the call: false, no further guarded
 // call enters the driver, and the process ends without the libraries' exit
-// handlers. Any other fault ends the process as it would have.
+// handlers. Any other fault ends the process as it would have. Threads may
+// make guarded calls at the same time: a fault abandons the call of the
+// thread it happens on.
 bool CallGuarded(void (*call)(void*), void* data, bool (*faultExpected)(void));
 
 // Named locks, which the layer's named mutexes are: a lock (flock) on a file

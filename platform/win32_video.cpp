@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/posix_process.h"
+#include "platform/win32_icon.h"
 #include "platform/win32_window_records.h"
 #include "platform/x11_display.h"
 
@@ -69,7 +70,20 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
     if (driver != nullptr) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     }
+    // The GL driver, which every window of the program needs, is loaded for
+    // X11's connection meanwhile. The environment stays as it is until the
+    // load has ended: the driver reads it on its thread.
+    const bool x11 = named != nullptr && SDL_strcasecmp(named, "x11") == 0;
+    if (x11) {
+        layer::x11::LoadGlDriverEarly();
+    }
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (x11) {
+        if (started) {
+            layer::ExecutableIcon();  // decoded for the windows while the driver loads
+        }
+        layer::x11::WaitForGlDriver();
+    }
     if (cut) {
         unsetenv("XCOMPOSEFILE");
     }

@@ -24,11 +24,13 @@
 #include "platform/posix_process.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,19 +63,24 @@ static struct {
     bool errorsCaught = false;  // Xlib's error handlers are ours
     pid_t programProcess = 0;   // the program's process id, when the handlers became ours
     bool adopting = false;      // SDL's video is starting: the connections opened are adopted
-    volatile sig_atomic_t opening = 0;  // an adopted connection is being opened
     sigjmp_buf openReturn;              // where a connection lost while opening resumes
     bool windowsWatched = false;        // the connection of the watched windows is known
     Display* display = nullptr;         // SDL's X11 connection, from the start of its video
     int glxFirstError = -1;             // GLX's first error code on it, -1 without GLX
-    bool displayLost = false;           // the connection broke
-    unsigned long errorCount = 0;       // X protocol errors since the start
+    std::atomic<bool> displayLost{false};        // the connection broke
+    std::atomic<unsigned long> errorCount{0};    // X protocol errors since the start
     int errorsShown = 0;                // of them written to standard error
     bool windowLostBefore = false;      // another client destroyed one of the windows
     std::vector<X11Window> windows;     // the watched native windows, oldest first
     Display* foreignDisplay = nullptr;  // the backend's own connection, for foreign windows
     bool foreignDisplayTried = false;   // it has been opened, or could not be
+    Display* handedOver = nullptr;      // opened before SDL's video, for SDL's first opening
+    bool driverLoadStarted = false;     // the GL driver's load on it runs, or ran until joined
+    pthread_t driverLoad;               // its thread
 } x11State;
+
+// An adopted connection is being opened on this thread (see XOpenDisplay).
+static thread_local volatile sig_atomic_t openingHere = 0;
 
 // The watched window behind a native window, or NULL.
 static X11Window* FindWatched(SDL_Window* native) {
@@ -169,8 +176,7 @@ static int RecordXError(Display* display, XErrorEvent* error) {
 
 // Records the loss of the connection, with its line on standard error (once).
 static void NoteDisplayLoss(Display* display) {
-    if (!x11State.displayLost) {
-        x11State.displayLost = true;
+    if (!x11State.displayLost.exchange(true)) {
         std::fprintf(stderr, "The connection to the X display %s was lost; closing.\n",
                      DisplayString(display));
         std::fflush(stderr);
@@ -186,8 +192,8 @@ static int RecordDisplayLoss(Display* display) {
         _exit(255);  // what SDL takes for a box that could not be shown
     }
     NoteDisplayLoss(display);
-    if (x11State.opening) {
-        x11State.opening = 0;
+    if (openingHere) {
+        openingHere = 0;
         siglongjmp(x11State.openReturn, 1);  // see XOpenDisplay below
     }
     return 0;
@@ -204,6 +210,36 @@ static void SyncWithServer(void) {
     if (x11State.display != nullptr && !x11State.displayLost) {
         XSync(x11State.display, False);
     }
+}
+
+// Loads the GL driver for one connection: the first GLX request on it makes
+// GL's dispatch library load Mesa's GLX and DRI driver (LLVM with it) and set
+// the driver up for the connection's screens, about half of the time to the
+// first frame. It runs on a thread of its own on the connection SDL's video
+// is then handed, while SDL's video starts on it, so the two overlap; SDL's
+// own load of the driver later finds it ready for its connection. (The
+// driver's set-up is per connection: on a connection of its own, SDL's
+// would pay most of it again.)
+static void LoadGlDriverOn(void* connection) {
+    Display* display = static_cast<Display*>(connection);
+    // The library SDL loads for GL on X11, and a request on the connection
+    // that needs the driver: the visuals for RGBA rendering.
+    void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+    using Chooser = XVisualInfo* (*)(Display*, int, int*);
+    const Chooser choose =
+        gl != nullptr ? reinterpret_cast<Chooser>(dlsym(gl, "glXChooseVisual")) : nullptr;
+    int rgba[] = {4 /* GLX_RGBA */, 0 /* None */};
+    XVisualInfo* visual = choose != nullptr ? choose(display, DefaultScreen(display), rgba) : nullptr;
+    if (visual != nullptr) {
+        XFree(visual);
+    }
+}
+
+// The thread of LoadGlDriverOn, guarded like every call into the driver: a
+// server that dies meanwhile abandons the load.
+static void* LoadGlDriver(void* connection) {
+    layer::posix::CallGuarded(LoadGlDriverOn, connection, layer::x11::ConnectionBroken);
+    return nullptr;
 }
 
 // Takes a connection SDL opened over: its loss no longer ends the process.
@@ -232,20 +268,68 @@ extern "C" Display* XOpenDisplay(const char* name) {
     if (!x11State.adopting || getpid() != x11State.programProcess) {
         return open(name);
     }
+    const char* named = std::getenv("DISPLAY");
+    if (x11State.handedOver != nullptr &&
+        (name == nullptr || (named != nullptr && std::strcmp(name, named) == 0))) {
+        Display* display = x11State.handedOver;  // adopted when it was opened
+        x11State.handedOver = nullptr;
+        return display;
+    }
     Display* volatile display = nullptr;
     if (sigsetjmp(x11State.openReturn, 0) == 0) {
-        x11State.opening = 1;
+        openingHere = 1;
         display = open(name);
     }
-    x11State.opening = 0;
+    openingHere = 0;
     if (display != nullptr) {
         AdoptConnection(display);
     }
     return display;
 }
 
+// Xlib's XCloseDisplay, as every library of the process calls it: SDL's own
+// connection (which SDL closes when its video fails to start, or at the end)
+// waits for the GL driver's load on it to end first.
+extern "C" int XCloseDisplay(Display* display) {
+    using Closer = int (*)(Display*);
+    static const Closer close = reinterpret_cast<Closer>(dlsym(RTLD_NEXT, "XCloseDisplay"));
+    if (display != nullptr && display == x11State.display) {
+        layer::x11::WaitForGlDriver();
+        x11State.display = nullptr;
+    }
+    return close != nullptr ? close(display) : 0;
+}
+
 void layer::x11::AdoptConnections(bool adopting) {
     x11State.adopting = adopting;
+}
+
+void layer::x11::LoadGlDriverEarly(void) {
+    if (x11State.display != nullptr || !x11State.adopting) {
+        return;  // SDL's connection exists already, or would not be adopted
+    }
+    Display* display = XOpenDisplay(nullptr);  // adopted: the first, SDL's to be
+    if (display == nullptr) {
+        return;
+    }
+    x11State.handedOver = display;
+    x11State.driverLoadStarted =
+        pthread_create(&x11State.driverLoad, nullptr, LoadGlDriver, display) == 0;
+}
+
+void layer::x11::WaitForGlDriver(void) {
+    if (x11State.driverLoadStarted) {
+        x11State.driverLoadStarted = false;
+        pthread_join(x11State.driverLoad, nullptr);
+    }
+    Display* unused = x11State.handedOver;
+    if (unused != nullptr) {  // SDL did not ask for it
+        x11State.handedOver = nullptr;
+        if (x11State.display == unused) {
+            x11State.display = nullptr;
+        }
+        XCloseDisplay(unused);
+    }
 }
 
 bool layer::x11::ConnectionBroken(void) {
@@ -496,6 +580,12 @@ static double XftDpiOf(const char* resources) {
 }
 
 double layer::x11::XftScale(void) {
+    // SDL's connection, once there is one: its resources are the server's
+    // as it opened, moments ago.
+    if (x11State.display != nullptr && !x11State.displayLost) {
+        const double dpi = XftDpiOf(XResourceManagerString(x11State.display));
+        return dpi > 0 ? dpi / 96.0 : 0;
+    }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return 0;
@@ -544,6 +634,8 @@ std::string layer::x11::FontOfPixelSize(int pixels) {
 #else  // an SDL without its X11 driver: there is never an X11 window
 
 void layer::x11::AdoptConnections(bool) {}
+void layer::x11::LoadGlDriverEarly(void) {}
+void layer::x11::WaitForGlDriver(void) {}
 bool layer::x11::ConnectionBroken(void) {
     return false;
 }
