@@ -115,7 +115,12 @@ static void PostCloseRequests(void) {
 // Turns every waiting SDL event into input messages (or direct sends for
 // size and focus changes), and hands the others to whom they concern.
 static void PumpSdlEvents(void) {
-    SDL_PumpEvents();
+    // SDL reads the X connection here: one whose server has just died can
+    // make it fault instead of reporting the loss (see CallDriver).
+    auto pump = [] { SDL_PumpEvents(); };
+    if (!layer::CallDriver(pump)) {
+        return;
+    }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (layer::TranslateEvent(event, &queueState.input)) {

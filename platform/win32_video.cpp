@@ -72,8 +72,12 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
     }
     // The GL driver, which every window of the program needs, is loaded for
     // X11's connection meanwhile. The environment stays as it is until the
-    // load has ended: the driver reads it on its thread.
+    // load has ended: the driver reads it on its thread. SDL's events start
+    // first: their D-Bus connection may fork a helper (the session bus's
+    // autolaunch), and a process should not fork while another of its
+    // threads is inside the dynamic loader and the allocator.
     const bool x11 = named != nullptr && SDL_strcasecmp(named, "x11") == 0;
+    const bool eventsFirst = x11 && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (x11) {
         layer::x11::LoadGlDriverEarly();
     }
@@ -83,6 +87,9 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
             layer::ExecutableIcon();  // decoded for the windows while the driver loads
         }
         layer::x11::WaitForGlDriver();
+    }
+    if (eventsFirst) {
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);  // video holds them while it runs
     }
     if (cut) {
         unsetenv("XCOMPOSEFILE");

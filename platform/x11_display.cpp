@@ -77,6 +77,9 @@ static struct {
     Display* handedOver = nullptr;      // opened before SDL's video, for SDL's first opening
     bool driverLoadStarted = false;     // the GL driver's load on it runs, or ran until joined
     pthread_t driverLoad;               // its thread
+    bool watchStarted = false;          // the watch over the connection meanwhile runs
+    pthread_t watch;                    // its thread
+    std::atomic<bool> loadOver{false};  // the load has been waited for: the watch ends
 } x11State;
 
 // An adopted connection is being opened on this thread (see XOpenDisplay).
@@ -242,6 +245,23 @@ static void* LoadGlDriver(void* connection) {
     return nullptr;
 }
 
+// Watches the connection while the driver loads, until WaitForGlDriver: a
+// server that dies now can leave both threads waiting for ever on replies to
+// requests sent on the one connection, neither learning that it broke. The
+// socket's hang-up shows here; the loss is recorded and told, and its close
+// has the grace of every lost display's (posix::GiveLostDisplayItsGrace).
+static void* WatchConnection(void* connection) {
+    Display* display = static_cast<Display*>(connection);
+    struct pollfd socket = {ConnectionNumber(display), POLLRDHUP, 0};
+    while (!x11State.loadOver && !x11State.displayLost) {
+        socket.revents = 0;
+        if (poll(&socket, 1, 20) == 1 && (socket.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) {
+            NoteDisplayLoss(display);
+        }
+    }
+    return nullptr;
+}
+
 // Takes a connection SDL opened over: its loss no longer ends the process.
 // The first is SDL's own, which its windows use.
 static void AdoptConnection(Display* display) {
@@ -313,14 +333,22 @@ void layer::x11::LoadGlDriverEarly(void) {
         return;
     }
     x11State.handedOver = display;
+    x11State.loadOver = false;
     x11State.driverLoadStarted =
         pthread_create(&x11State.driverLoad, nullptr, LoadGlDriver, display) == 0;
+    x11State.watchStarted = x11State.driverLoadStarted &&
+                            pthread_create(&x11State.watch, nullptr, WatchConnection, display) == 0;
 }
 
 void layer::x11::WaitForGlDriver(void) {
     if (x11State.driverLoadStarted) {
         x11State.driverLoadStarted = false;
         pthread_join(x11State.driverLoad, nullptr);
+    }
+    x11State.loadOver = true;
+    if (x11State.watchStarted) {
+        x11State.watchStarted = false;
+        pthread_join(x11State.watch, nullptr);
     }
     Display* unused = x11State.handedOver;
     if (unused != nullptr) {  // SDL did not ask for it
