@@ -111,13 +111,16 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     // The position is in the program's units; the size is the client's
     // pixels, pixelRatio of them to one of SDL's units.
     const double scale = layer::WindowScale();
-    SDL_Window* native = SDL_CreateWindow(
-        record->title.c_str(), static_cast<int>(std::lround(clientX * scale)),
-        static_cast<int>(std::lround(clientY * scale)),
-        std::max(1, static_cast<int>(std::lround(record->clientWidth / record->pixelRatio))),
-        std::max(1, static_cast<int>(std::lround(record->clientHeight / record->pixelRatio))),
-        flags);
-    if (native == nullptr) {
+    SDL_Window* native = nullptr;
+    auto create = [&native, record, clientX, clientY, scale, flags] {
+        native = SDL_CreateWindow(
+            record->title.c_str(), static_cast<int>(std::lround(clientX * scale)),
+            static_cast<int>(std::lround(clientY * scale)),
+            std::max(1, static_cast<int>(std::lround(record->clientWidth / record->pixelRatio))),
+            std::max(1, static_cast<int>(std::lround(record->clientHeight / record->pixelRatio))),
+            flags);
+    };
+    if (!layer::CallDriver(create) || native == nullptr) {  // or the server died under SDL
         return false;
     }
     layer::x11::SetClassName(native, record->windowClass->name.c_str());

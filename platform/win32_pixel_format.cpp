@@ -298,7 +298,11 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    SDL_GL_SwapWindow(record->sdlWindow);
+    auto swap = [record] { SDL_GL_SwapWindow(record->sdlWindow); };
+    if (!layer::CallDriver(swap)) {  // the display died under the swap
+        layer::SetError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     layer::NoteFrameSwapped();
     layer::PaceAfterSwap(record->sdlWindow);
     ++contextState.swapCount;
@@ -331,7 +335,13 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     UseFormatAttributes(record->pixelFormat);  // SDL picks the context's config from them
     const unsigned long errorMark = layer::x11::ErrorMark();
-    SDL_GLContext glContext = SDL_GL_CreateContext(record->sdlWindow);
+    SDL_GLContext glContext = nullptr;
+    auto create = [&glContext, record] { glContext = SDL_GL_CreateContext(record->sdlWindow); };
+    if (!layer::CallDriver(create)) {  // the display died under the driver
+        ReleaseCurrent();
+        layer::SetError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
     bool usable = glContext != nullptr && !layer::x11::ErrorsSince(errorMark) &&
                   CurrentContextHasFormat(record->pixelFormat);
     if (glContext != nullptr && !usable) {
@@ -398,8 +408,11 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
         return FALSE;
     }
     const unsigned long errorMark = layer::x11::ErrorMark();
-    if (layer::NativeWindowLost(record) ||
-        SDL_GL_MakeCurrent(record->sdlWindow, context->glContext) != 0 ||
+    bool made = false;
+    auto makeCurrent = [&made, record, context] {
+        made = SDL_GL_MakeCurrent(record->sdlWindow, context->glContext) == 0;
+    };
+    if (layer::NativeWindowLost(record) || !layer::CallDriver(makeCurrent) || !made ||
         layer::x11::ErrorsSince(errorMark)) {
         ReleaseCurrent();
         layer::SetError(ERROR_INVALID_HANDLE);
