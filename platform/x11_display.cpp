@@ -19,6 +19,10 @@
 // server that dies during the start-up is a failure the program reports,
 // not an exit. In a child forked from the program (SDL's box), the handlers
 // stay quiet and a broken connection just ends the child.
+//
+// To start sooner, the backend opens SDL's connection itself just before
+// SDL's video starts and hands it to SDL's first XOpenDisplay; the GL driver
+// is loaded for it on a thread of its own meanwhile (see LoadGlDriverOn).
 #include "platform/x11_display.h"
 
 #include "platform/posix_process.h"
