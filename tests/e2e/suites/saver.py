@@ -260,6 +260,13 @@ def check_xscreensaver_daemon_runs_the_hack(context):
     for name in ("LD_PRELOAD", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in context.env:
             env[name] = readable_sanitizer_options(context.env[name], home, user)
+    # Address and undefined-behaviour checks stay on; the leak check does not:
+    # run by the daemon's user, the hack's leaks at exit (seen on a new
+    # machine: a few hundred bytes) come from code already unloaded then, an
+    # "unknown module" that no suppression can name. The checks above run the
+    # same program with the leak check on.
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
     log_path = os.path.join(context.work, "xscreensaver.log")
     log = open(log_path, "w")
     daemon = subprocess.Popen(["xscreensaver", "-no-splash", "-verbose"], env=env, cwd=home,
