@@ -18,7 +18,12 @@ cmake --build --preset linux-test -j"$(nproc)"
 if ! display_works; then
   start_virtual_display
 fi
-ctest --preset linux-test -j"$(nproc)"
+# The end-to-end runs drive real window managers, an xscreensaver daemon and
+# Wine on a loaded machine, and now and then one of them is slow enough to
+# miss a deadline (seen: Wine taking minutes over a screen-saver check on a
+# new machine): a test that fails is run once more, and fails the run if it
+# fails again.
+ctest --preset linux-test -j"$(nproc)" --repeat until-pass:2
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # leak checking on: any report fails the run.

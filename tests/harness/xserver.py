@@ -71,8 +71,17 @@ def x_client(context, *args, timeout=20):
 
 
 def windows_named(context, name):
-    """Ids of the windows whose title is exactly name (message boxes among them)."""
-    tree = x_client(context, "xwininfo", "-root", "-tree")
+    """Ids of the windows whose title is exactly name (message boxes among them).
+    xwininfo fails when a window goes while it walks the tree (BadWindow):
+    the walk is tried again, a few times."""
+    for attempt in range(5):
+        try:
+            tree = x_client(context, "xwininfo", "-root", "-tree")
+            break
+        except Failure:
+            if attempt == 4:
+                raise
+            time.sleep(0.2)
     return [line.split()[0] for line in tree.splitlines()
             if line.strip().startswith("0x") and f' "{name}":' in line]
 
