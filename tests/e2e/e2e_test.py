@@ -21,7 +21,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness.desktop import stop_desktop  # noqa: E402
-from harness.program import Context, wine_environment  # noqa: E402
+from harness.program import Context  # noqa: E402
+from harness.wine import end_wine, prepare_wine  # noqa: E402
 from harness.runner import run_checks  # noqa: E402
 from harness.suite import Refused  # noqa: E402
 from harness.xserver import start_xvfb, stop_server  # noqa: E402
@@ -115,11 +116,13 @@ def main():
     server = start_xvfb(*[option for suite, _ in plans if suite.server_options
                           for option in suite.server_options(options)])
     env = dict(os.environ, DISPLAY=server.display)
-    if options.wine or any(suite.starts_wine for suite, _ in plans):
-        env.update(wine_environment(options.work))
+    wine = {}
     context = Context(program=options.program, wine=options.wine, work=options.work, env=env,
                       close_tool=options.close_tool, options=options)
     try:
+        if options.wine or any(suite.starts_wine for suite, _ in plans):
+            wine = prepare_wine(options.work, env)
+            env.update(wine)  # the context's environment: every program of the run
         for suite, _ in plans:
             if suite.set_up:
                 suite.set_up(context)
@@ -127,6 +130,8 @@ def main():
                           only=options.only)
     finally:
         stop_desktop(context.desktop)
+        if wine:
+            end_wine(wine, env)
         stop_server(server)
 
 

@@ -36,14 +36,6 @@ class Context:
     desktop: Desktop = dataclasses.field(default_factory=Desktop)
 
 
-def wine_environment(work):
-    """Wine's settings for every program of a run that starts Wine: a
-    throw-away prefix in the work folder, no debug output, no .NET or HTML
-    engine to install."""
-    return {"WINEPREFIX": os.path.join(work, "wineprefix"), "WINEDEBUG": "-all",
-            "WINEDLLOVERRIDES": "mscoree,mshtml="}
-
-
 def program_command(context):
     return ["wine", context.program] if context.wine else [context.program]
 
