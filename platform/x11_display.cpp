@@ -31,6 +31,8 @@
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <stdint.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +85,7 @@ static struct {
     pthread_t driverLoad;               // its thread
     bool watchStarted = false;          // the watch over the connection meanwhile runs
     pthread_t watch;                    // its thread
+    int watchWake = -1;                 // an eventfd that wakes it when the load is over
     std::atomic<bool> loadOver{false};  // the load has been waited for: the watch ends
 } x11State;
 
@@ -254,12 +257,16 @@ static void* LoadGlDriver(void* connection) {
 // requests sent on the one connection, neither learning that it broke. The
 // socket's hang-up shows here; the loss is recorded and told, and its close
 // has the grace of every lost display's (posix::GiveLostDisplayItsGrace).
+// WaitForGlDriver wakes it through x11State.watchWake the moment the load
+// is over: the join is on the way to the first frame.
 static void* WatchConnection(void* connection) {
     Display* display = static_cast<Display*>(connection);
-    struct pollfd socket = {ConnectionNumber(display), POLLRDHUP, 0};
+    struct pollfd watched[2] = {{ConnectionNumber(display), POLLRDHUP, 0},
+                                {x11State.watchWake, POLLIN, 0}};
     while (!x11State.loadOver && !x11State.displayLost) {
-        socket.revents = 0;
-        if (poll(&socket, 1, 20) == 1 && (socket.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) {
+        watched[0].revents = 0;
+        if (poll(watched, 2, 100) > 0 &&
+            (watched[0].revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) {
             NoteDisplayLoss(display);
         }
     }
@@ -340,7 +347,10 @@ void layer::x11::LoadGlDriverEarly(void) {
     x11State.loadOver = false;
     x11State.driverLoadStarted =
         pthread_create(&x11State.driverLoad, nullptr, LoadGlDriver, display) == 0;
-    x11State.watchStarted = x11State.driverLoadStarted &&
+    if (x11State.driverLoadStarted && x11State.watchWake < 0) {
+        x11State.watchWake = eventfd(0, EFD_CLOEXEC);
+    }
+    x11State.watchStarted = x11State.driverLoadStarted && x11State.watchWake >= 0 &&
                             pthread_create(&x11State.watch, nullptr, WatchConnection, display) == 0;
 }
 
@@ -352,6 +362,10 @@ void layer::x11::WaitForGlDriver(void) {
     x11State.loadOver = true;
     if (x11State.watchStarted) {
         x11State.watchStarted = false;
+        const uint64_t wake = 1;
+        if (write(x11State.watchWake, &wake, sizeof(wake)) < 0) {
+            // cannot fail on a fresh eventfd; the watch still ends at its next look
+        }
         pthread_join(x11State.watch, nullptr);
     }
     Display* unused = x11State.handedOver;
