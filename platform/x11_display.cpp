@@ -625,20 +625,25 @@ static double XftDpiOf(const char* resources) {
     return 0;
 }
 
+// A connection's Xft.dpi over 96, as its server's resources were when it
+// opened; 0 when they do not say.
+static double XftScaleOf(Display* display) {
+    const double dpi = XftDpiOf(XResourceManagerString(display));
+    return dpi > 0 ? dpi / 96.0 : 0;
+}
+
 double layer::x11::XftScale(void) {
-    // SDL's connection, once there is one: its resources are the server's
-    // as it opened, moments ago.
+    // SDL's connection, once there is one: it opened moments ago.
     if (x11State.display != nullptr && !x11State.displayLost) {
-        const double dpi = XftDpiOf(XResourceManagerString(x11State.display));
-        return dpi > 0 ? dpi / 96.0 : 0;
+        return XftScaleOf(x11State.display);
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return 0;
     }
-    const double dpi = XftDpiOf(XResourceManagerString(display));
+    const double scale = XftScaleOf(display);
     XCloseDisplay(display);
-    return dpi > 0 ? dpi / 96.0 : 0;
+    return scale;
 }
 
 std::string layer::x11::FontOfPixelSize(int pixels) {

@@ -49,14 +49,25 @@ def faketime_library():
 
 
 class Program:
-    def __init__(self, context, extra_env=None, preload_time=None):
+    """One start of the program under test (or of `command`), its output in
+    `name`.log of the work folder.
+
+    How a session starts it can be chosen too: extra_env sets variables
+    (None removes one); preload_time starts the local clock at that time;
+    closed lists standard descriptors closed at its start; stderr is "log"
+    (the log file), "broken" (a pipe whose reading end is closed) or None
+    (closed too); ignored lists signals ignored from the start, as nohup and
+    a script's background job leave them."""
+
+    def __init__(self, context, extra_env=None, preload_time=None, command=None, name="program",
+                 closed=(), stderr="log", ignored=(), cwd=None):
         self.context = context
         env = dict(context.env)
-        for name, value in (extra_env or {}).items():  # None removes the variable
+        for key, value in (extra_env or {}).items():  # None removes the variable
             if value is None:
-                env.pop(name, None)
+                env.pop(key, None)
             else:
-                env[name] = value
+                env[key] = value
         if preload_time:  # the local clock starts at that time and runs on
             # libfaketime preloaded directly, without the faketime wrapper. It
             # keeps a semaphore and shared memory in /dev/shm, removed at exit:
@@ -66,13 +77,31 @@ class Program:
             env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), faketime_library()]))
             env["FAKETIME"] = "@" + preload_time
             env["DONT_FAKE_MONOTONIC"] = "1"
+        # Output goes to a file: a pipe nobody reads could fill and stall it.
+        self.log_path = os.path.join(context.work, name + ".log")
+        self.log = open(self.log_path, "w")
+        broken = None
+        if stderr == "broken":
+            reading, broken = os.pipe()
+            os.close(reading)
+        error_output = {"log": self.log, "broken": broken, None: subprocess.DEVNULL}[stderr]
+        closed = tuple(closed) + ((2,) if stderr is None else ())
+
+        def prepare():
+            for number in ignored:
+                signal.signal(number, signal.SIG_IGN)
+            for descriptor in closed:
+                os.close(descriptor)
+
         # A session of its own, so that stop() also reaches the program when a
         # wrapper (wine) started it as a child.
-        # Output goes to a file: a pipe nobody reads could fill and stall it.
-        self.log_path = os.path.join(context.work, "program.log")
-        self.log = open(self.log_path, "w")
-        self.process = subprocess.Popen(program_command(context), env=env, stdout=self.log,
-                                        stderr=self.log, start_new_session=True)
+        self.process = subprocess.Popen(command or program_command(context), env=env, cwd=cwd,
+                                        stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=error_output,
+                                        preexec_fn=prepare if closed or ignored else None,
+                                        start_new_session=True)
+        if broken is not None:
+            os.close(broken)
         self.window = None
         self.ends_on_request = bool(preload_time)
 
@@ -145,9 +174,12 @@ class Program:
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise Failure("the program did not end")
+            raise Failure(f"the program did not end within {timeout} s: "
+                          f"{self.output().strip()[-500:]}")
 
     def stop(self, wait_for_windows=True):
+        """Ends whatever is left of the program and its children; then, unless
+        told not to, waits until its windows have gone from the display."""
         if self.ends_on_request and self.process.poll() is None:
             try:
                 os.killpg(self.process.pid, signal.SIGTERM)

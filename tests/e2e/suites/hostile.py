@@ -17,87 +17,12 @@ import signal
 import subprocess
 import time
 
-from harness.program import REPORT, TITLE, TORN_DOWN, program_command
-from harness.runner import Failure, check
+from harness.program import REPORT, TORN_DOWN, Program
+from harness.runner import check
 from harness.suite import Suite
 from harness.xserver import start_xvfb, stop_server, windows_named, x_client
 
 TIMEOUT = 30  # seconds a program gets to end once asked
-
-
-class Run:
-    """The program, started with what a hostile session gives it.
-
-    closed: standard descriptors closed at its start; stderr: "log" (a file),
-    "broken" (a pipe whose reading end is closed) or None (closed too);
-    ignored: signals ignored from the start, as nohup and a background job of
-    a script leave them; env: variables to set (None removes one)."""
-
-    def __init__(self, context, name, env=None, closed=(), stderr="log", ignored=(), cwd=None):
-        self.context = context
-        environment = dict(context.env)
-        for key, value in (env or {}).items():
-            if value is None:
-                environment.pop(key, None)
-            else:
-                environment[key] = value
-        self.log_path = os.path.join(context.work, name + ".log")
-        self.log = open(self.log_path, "w")
-        broken = None
-        if stderr == "broken":
-            reading, broken = os.pipe()
-            os.close(reading)
-        error_output = {"log": self.log, "broken": broken, None: subprocess.DEVNULL}[stderr]
-        closed = tuple(closed) + ((2,) if stderr is None else ())
-
-        def prepare():
-            for number in ignored:
-                signal.signal(number, signal.SIG_IGN)
-            for descriptor in closed:
-                os.close(descriptor)
-
-        self.process = subprocess.Popen(program_command(context), env=environment, cwd=cwd,
-                                        stdin=subprocess.DEVNULL, stdout=self.log,
-                                        stderr=error_output, preexec_fn=prepare,
-                                        start_new_session=True)
-        if broken is not None:
-            os.close(broken)
-        self.window = None
-
-    def wait_window(self, timeout=60):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            check(self.process.poll() is None,
-                  f"the program ended early with {self.process.returncode}: {self.text()[-500:]}")
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                    f"^{TITLE}$"], env=self.context.env, capture_output=True,
-                                   text=True)
-            if found.stdout.split():
-                self.window = found.stdout.split()[0]
-                time.sleep(1.0)  # the first frames
-                return self.window
-            time.sleep(0.2)
-        raise Failure("the window did not appear")
-
-    def wait_exit(self, timeout=TIMEOUT):
-        try:
-            return self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the program did not end within {timeout} s: {self.text()[-500:]}")
-
-    def text(self):
-        self.log.flush()
-        with open(self.log_path) as log:
-            return log.read()
-
-    def stop(self):
-        """Ends whatever is left of the program and its children."""
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.process.wait()
-        self.log.close()
 
 
 class OwnServer:
@@ -209,9 +134,9 @@ def check_closed_standard_descriptors(context):
         for ending in endings:
             what = f"descriptors {closed} closed, {ending}"
             with OwnServer(context) as server:
-                run = Run(server.context, "closed", env=REPORT,
-                          closed=[d for d in closed if d != 2],
-                          stderr=None if 2 in closed else "log")
+                run = Program(server.context, name="closed", extra_env=REPORT,
+                              closed=[d for d in closed if d != 2],
+                              stderr=None if 2 in closed else "log")
                 try:
                     run.wait_window()
                     if ending == "windowclose":
@@ -220,12 +145,12 @@ def check_closed_standard_descriptors(context):
                         server.kill()
                     else:
                         x_client(run.context, context.close_tool, run.window)
-                    code = run.wait_exit()
+                    code = run.wait_exit(TIMEOUT)
                     check(code == 0, f"{what}: {ending_name(code)}")
                     if 2 not in closed and not context.wine:
-                        check(TORN_DOWN in run.text(), f"{what}: no teardown: {run.text()}")
+                        check(TORN_DOWN in run.output(), f"{what}: no teardown: {run.output()}")
                 finally:
-                    run.stop()
+                    run.stop(wait_for_windows=False)
 
 
 def check_failures_without_a_usable_display_are_written(context):
@@ -234,31 +159,32 @@ def check_failures_without_a_usable_display_are_written(context):
     every text reaches standard error."""
     fake = unusable_zenity(os.path.join(context.work, "unusable-zenity"))
     path = {"PATH": fake + ":" + os.environ.get("PATH", "/usr/bin:/bin")}
-    run = Run(context, "unusable-none", env=dict(path, DISPLAY=unreachable_display()))
+    run = Program(context, name="unusable-none",
+                  extra_env=dict(path, DISPLAY=unreachable_display()))
     try:
         code = run.wait_exit(60)
         check(code == 0, f"display not there: {ending_name(code)}")
-        check("Unable to create window!" in run.text(),
-              f"display not there: standard error says {run.text().strip()!r}")
+        check("Unable to create window!" in run.output(),
+              f"display not there: standard error says {run.output().strip()!r}")
     finally:
-        run.stop()
+        run.stop(wait_for_windows=False)
     with OwnServer(context) as server:
-        run = Run(server.context, "unusable-killed",
-                  env=dict(path, WIN32_LAYER_FAIL="SetPixelFormat"))
+        run = Program(server.context, name="unusable-killed",
+                      extra_env=dict(path, WIN32_LAYER_FAIL="SetPixelFormat"))
         try:
             deadline = time.time() + 30
             while not windows_named(run.context, "Error") and time.time() < deadline:
-                check(run.process.poll() is None, f"ended before its box: {run.text()}")
+                check(run.process.poll() is None, f"ended before its box: {run.output()}")
                 time.sleep(0.2)
             check(windows_named(run.context, "Error"), "no box appeared")
             server.kill()
-            code = run.wait_exit()
-            log = run.text()
+            code = run.wait_exit(TIMEOUT)
+            log = run.output()
             check(code == 0, f"server killed at a box: {ending_name(code)}: {log}")
             for text in ("Release of rendering context failed!", "Unable to set the pixel format"):
                 check(text in log, f"server killed at a box: {text!r} lost: {log}")
         finally:
-            run.stop()
+            run.stop(wait_for_windows=False)
 
 
 def check_server_dies_during_start_up(context):
@@ -267,19 +193,19 @@ def check_server_dies_during_start_up(context):
     endings = []
     for step in range(30):
         with OwnServer(context) as server:
-            run = Run(server.context, "start-up")
+            run = Program(server.context, name="start-up")
             try:
                 time.sleep(step * 0.01)
                 server.kill()
-                code = run.wait_exit()
-                log = run.text()
+                code = run.wait_exit(TIMEOUT)
+                log = run.output()
                 endings.append(code)
                 check(code == 0, f"killed {step * 10} ms after the start: {ending_name(code)}: "
                                  f"{log.strip()[-400:]}")
                 check("Unable to" in log or "was lost" in log,
                       f"killed {step * 10} ms after the start: nothing said: {log.strip()!r}")
             finally:
-                run.stop()
+                run.stop(wait_for_windows=False)
 
 
 def check_standard_error_a_closed_pipe(context):
@@ -314,14 +240,14 @@ def check_standard_error_a_closed_pipe(context):
     ]
     for what, env, act in cases:
         with OwnServer(context) as server:
-            run = Run(server.context, "broken-pipe", env=env, stderr="broken")
+            run = Program(server.context, name="broken-pipe", extra_env=env, stderr="broken")
             try:
                 if act is not None:
                     act(run, server)
                 code = run.wait_exit(60)
                 check(code == 0, f"{what}: {ending_name(code)}")
             finally:
-                run.stop()
+                run.stop(wait_for_windows=False)
 
 
 def check_stuck_program_ends_on_signals(context):
@@ -331,7 +257,7 @@ def check_stuck_program_ends_on_signals(context):
     for signals, within in (((signal.SIGTERM, signal.SIGTERM), 3), ((signal.SIGINT,), 12)):
         what = " then ".join(number.name for number in signals)
         with OwnServer(context) as server:
-            run = Run(server.context, "stuck")
+            run = Program(server.context, name="stuck")
             try:
                 run.wait_window()
                 os.kill(server.server.pid, signal.SIGSTOP)
@@ -345,7 +271,7 @@ def check_stuck_program_ends_on_signals(context):
                 check(code == -signals[0], f"{what}: {ending_name(code)} "
                                            f"after {time.time() - started:.1f} s")
             finally:
-                run.stop()
+                run.stop(wait_for_windows=False)
                 server.kill()
 
 
@@ -354,7 +280,7 @@ def check_signals_ignored_from_the_start(context):
     background job) stays ignored; with SIGCHLD ignored from the start, each
     box is still shown once and its answer counts."""
     for number in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
-        run = Run(context, "ignored", env=REPORT, ignored=[number])
+        run = Program(context, name="ignored", extra_env=REPORT, ignored=[number])
         try:
             run.wait_window()
             os.kill(run.process.pid, number)
@@ -363,22 +289,22 @@ def check_signals_ignored_from_the_start(context):
             check(code is None, f"{number.name} ignored at the start ended it: "
                                 f"{ending_name(code) if code is not None else ''}")
             x_client(run.context, context.close_tool, run.window)
-            code = run.wait_exit()
+            code = run.wait_exit(TIMEOUT)
             check(code == 0, f"{number.name} ignored, then closed: {ending_name(code)}")
-            check(TORN_DOWN in run.text(), f"{number.name} ignored: no teardown")
+            check(TORN_DOWN in run.output(), f"{number.name} ignored: no teardown")
         finally:
-            run.stop()
-    run = Run(context, "sigchld", env={"WIN32_LAYER_FAIL": "SetPixelFormat"},
-              ignored=[signal.SIGCHLD])
+            run.stop(wait_for_windows=False)
+    run = Program(context, name="sigchld", extra_env={"WIN32_LAYER_FAIL": "SetPixelFormat"},
+                  ignored=[signal.SIGCHLD])
     try:
         seen = answer_boxes(run)
-        code = run.wait_exit()
+        code = run.wait_exit(TIMEOUT)
         check(code == 0, f"SIGCHLD ignored: {ending_name(code)}")
         check(seen == 2, f"SIGCHLD ignored: {seen} boxes for the 2 failures")
-        check("Unable to set the pixel format" not in run.text(),
-              f"SIGCHLD ignored: an answered box written too: {run.text()}")
+        check("Unable to set the pixel format" not in run.output(),
+              f"SIGCHLD ignored: an answered box written too: {run.output()}")
     finally:
-        run.stop()
+        run.stop(wait_for_windows=False)
 
 
 def check_killed_box_ends_quietly(context):
@@ -393,19 +319,20 @@ def check_killed_box_ends_quietly(context):
         return True
 
     check(shutil.which("xkill") is not None, "xkill is missing (Debian package x11-utils)")
-    run = Run(context, "xkill-box", env=dict(REPORT, WIN32_LAYER_FAIL="DestroyWindow"))
+    run = Program(context, name="xkill-box",
+                  extra_env=dict(REPORT, WIN32_LAYER_FAIL="DestroyWindow"))
     try:
         run.wait_window()
         x_client(run.context, context.close_tool, run.window)
         seen = answer_boxes(run, kill_first)
-        code = run.wait_exit()
-        log = run.text()
+        code = run.wait_exit(TIMEOUT)
+        log = run.output()
         check(seen >= 2, f"{seen} boxes seen: {log}")
         check(code == 0, f"{ending_name(code)}: {log}")
         check(log.count("at exit") == 1, f"{log.count('at exit')} exit reports: {log}")
         check("connection to the X display" not in log, f"a child spoke of the display: {log}")
     finally:
-        run.stop()
+        run.stop(wait_for_windows=False)
 
 
 def check_helpers_only_from_absolute_path(context):
@@ -423,23 +350,23 @@ def check_helpers_only_from_absolute_path(context):
         if os.path.exists(marker):
             os.remove(marker)
         with OwnServer(context, "-fp", "/nonexistent") as server:
-            run = Run(server.context, "path",
-                      env={"PATH": path, "WIN32_LAYER_FAIL": "SetPixelFormat"}, cwd=folder)
+            run = Program(server.context, name="path", cwd=folder,
+                          extra_env={"PATH": path, "WIN32_LAYER_FAIL": "SetPixelFormat"})
             try:
                 seen = answer_boxes(run)
-                code = run.wait_exit()
+                code = run.wait_exit(TIMEOUT)
                 check(code == 0, f"PATH={path}: {ending_name(code)}")
                 check(not os.path.exists(marker), f"PATH={path}: a planted helper ran")
                 check(seen == 2, f"PATH={path}: {seen} boxes shown, expected 2")
             finally:
-                run.stop()
+                run.stop(wait_for_windows=False)
 
 
 def check_key_tap_shorter_than_a_frame(context):
     """Escape pressed and released with no delay between (xdotool's
     --delay 0) still ends the program."""
     for attempt in range(2):
-        run = Run(context, "tap")
+        run = Program(context, name="tap")
         try:
             run.wait_window()
             x_client(run.context, "xdotool", "windowfocus", "--sync", run.window)
@@ -447,7 +374,7 @@ def check_key_tap_shorter_than_a_frame(context):
             code = run.wait_exit(20)
             check(code == 0, f"tap {attempt + 1}: {ending_name(code)}")
         finally:
-            run.stop()
+            run.stop(wait_for_windows=False)
 
 
 CHECKS = [

@@ -30,7 +30,7 @@ import tempfile
 import time
 
 from harness.pictures import CLEAR_COLOUR, pixel, region_stats, screenshot
-from harness.program import REPORT, TITLE, TORN_DOWN
+from harness.program import REPORT, TITLE, TORN_DOWN, Program
 from harness.runner import Failure, check
 from harness.suite import Refused, Suite
 from harness.xserver import window_box, windows_named, x_client
@@ -74,33 +74,6 @@ def watch_centre_x(picture, box):
     return sum(xs) / len(xs)
 
 
-class Run:
-    """A program started with its output in a log file of the work folder."""
-
-    def __init__(self, context, command, name, extra_env=None):
-        self.log_path = os.path.join(context.work, name + ".log")
-        self.log = open(self.log_path, "w")
-        self.process = subprocess.Popen(command, env=dict(context.env, **(extra_env or {})),
-                                        stdout=self.log, stderr=self.log,
-                                        start_new_session=True)
-
-    def output(self):
-        with open(self.log_path) as log:
-            return log.read()
-
-    def wait(self, timeout=30):
-        try:
-            return self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"did not end within {timeout} s: {self.output()[-400:]}")
-
-    def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait()
-        self.log.close()
-
-
 def frames_drawn(log_text):
     counts = SWAPPED.findall(log_text)
     return int(counts[-1]) if counts else 0
@@ -132,7 +105,8 @@ class HostWindow:
 
 def check_foreign_window_drawn_resized_and_signalled(context):
     host = HostWindow(context, 400, 300)
-    run = Run(context, [context.program, "--window-id", host.id], "window_id", REPORT)
+    run = Program(context, REPORT, command=[context.program, "--window-id", host.id],
+                  name="window_id")
     try:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
         time.sleep(1.0)
@@ -152,29 +126,29 @@ def check_foreign_window_drawn_resized_and_signalled(context):
               f"(x {centre_before:.0f} -> {centre_after:.0f})")
 
         run.process.send_signal(signal.SIGTERM)
-        code = run.wait()
+        code = run.wait_exit(30)
         check(code == 0, f"SIGTERM: exit code {code}")
         check(TORN_DOWN in run.output(), f"SIGTERM: no teardown: {run.output()[-400:]}")
     finally:
-        run.stop()
+        run.stop(wait_for_windows=False)
         host.close()
 
 
 def check_root_option_and_destroyed_window(context):
     host = HostWindow(context, 320, 240)
     # XScreenSaver names its window in decimal or in hex; this one in decimal.
-    run = Run(context, [context.program, "-root"], "root_option",
-              dict(REPORT, XSCREENSAVER_WINDOW=str(int(host.id, 16))))
+    run = Program(context, dict(REPORT, XSCREENSAVER_WINDOW=str(int(host.id, 16))),
+                  command=[context.program, "-root"], name="root_option")
     try:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
         time.sleep(1.0)
         shows_watch(shot(context, "root_option.png"), (0, 0, 320, 240))
         host.command("destroy", "destroyed")
-        code = run.wait()
+        code = run.wait_exit(30)
         check(code == 0, f"window destroyed: exit code {code}")
         check(TORN_DOWN in run.output(), f"window destroyed: no teardown: {run.output()[-400:]}")
     finally:
-        run.stop()
+        run.stop(wait_for_windows=False)
         host.close()
 
 
@@ -332,7 +306,7 @@ def screen_size(context):
 
 def check_saver_over_screen(context):
     x_client(context, "xdotool", "mousemove", "300", "200")
-    saver = Run(context, wine(context, "/s"), "saver_s")
+    saver = Program(context, command=wine(context, "/s"), name="saver_s")
     try:
         wait_for(lambda: windows_titled(context, TITLE), 90, "the saver's window")
         time.sleep(2.0)
@@ -353,10 +327,10 @@ def check_saver_over_screen(context):
         check(saver.process.poll() is None, "a second /s ended the first")
 
         x_client(context, "xdotool", "key", "a")
-        code = saver.wait(timeout=30)
+        code = saver.wait_exit(30)
         check(code == 0, f"ended by a key with exit code {code}")
     finally:
-        saver.stop()
+        saver.stop(wait_for_windows=False)
 
 
 class PreviewHost:
@@ -437,16 +411,16 @@ def check_preview_in_host_window(context):
 def check_settings_box(context):
     for arguments in (["/c"], []):
         name = "settings" + "".join(arguments).replace("/", "_")
-        box = Run(context, wine(context, *arguments), name)
+        box = Program(context, command=wine(context, *arguments), name=name)
         try:
             # The box's caption is the saver's name.
             wait_for(lambda: windows_titled(context, TITLE), 90, f"the box of {arguments}")
             time.sleep(0.5)
             x_client(context, "xdotool", "key", "Return")
-            code = box.wait(timeout=30)
+            code = box.wait_exit(30)
             check(code == 0, f"{arguments}: exit code {code}")
         finally:
-            box.stop()
+            box.stop(wait_for_windows=False)
 
 
 LINUX_CHECKS = [
