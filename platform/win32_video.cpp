@@ -55,6 +55,20 @@ bool layer::DisplayNamed(void) {
     return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
 }
 
+// Whether the user has a D-Bus session bus that SDL's events can reach: one
+// named (see posix::SessionBusNamed), or one that D-Bus autolaunched on this
+// X display before (asked on the connection opened for SDL's video). Without
+// one, SDL's events would autolaunch a bus of their own, forking a helper at
+// every start (2-3 ms on the way to the first frame) for a bus that nothing
+// the watch asks of D-Bus is on.
+static bool SessionBusReachable(void) {
+    if (layer::posix::SessionBusNamed()) {
+        return true;
+    }
+    const std::string selection = layer::posix::AutolaunchSelection();
+    return !selection.empty() && layer::x11::SelectionOwned(selection);
+}
+
 // Starts SDL's video with one driver (NULL: the one SDL_VIDEODRIVER names).
 // With emptyComposeTable, an X11 start reads an empty compose table (see
 // EnsureVideo); the variable goes again at once, so that programs the layer
@@ -75,8 +89,17 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
     // load has ended: the driver reads it on its thread. SDL's events start
     // first: their D-Bus connection may fork a helper (the session bus's
     // autolaunch), and a process should not fork while another of its
-    // threads is inside the dynamic loader and the allocator.
+    // threads is inside the dynamic loader and the allocator. Where no
+    // session bus is to be had, they are told of none (an address of no
+    // transport D-Bus knows), so that they fork nothing.
     const bool x11 = named != nullptr && SDL_strcasecmp(named, "x11") == 0;
+    if (x11) {
+        layer::x11::OpenConnectionEarly();
+    }
+    const bool noBus = x11 && !SessionBusReachable();
+    if (noBus) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
     const bool eventsFirst = x11 && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (x11) {
         layer::x11::LoadGlDriverEarly();
@@ -93,6 +116,9 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
     }
     if (cut) {
         unsetenv("XCOMPOSEFILE");
+    }
+    if (noBus) {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     return started;
 }

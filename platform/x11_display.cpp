@@ -335,15 +335,28 @@ void layer::x11::AdoptConnections(bool adopting) {
     x11State.adopting = adopting;
 }
 
-void layer::x11::LoadGlDriverEarly(void) {
+void layer::x11::OpenConnectionEarly(void) {
     if (x11State.display != nullptr || !x11State.adopting) {
         return;  // SDL's connection exists already, or would not be adopted
     }
-    Display* display = XOpenDisplay(nullptr);  // adopted: the first, SDL's to be
-    if (display == nullptr) {
+    x11State.handedOver = XOpenDisplay(nullptr);  // adopted: the first, SDL's to be
+}
+
+bool layer::x11::SelectionOwned(const std::string& name) {
+    Display* display = x11State.handedOver;
+    if (display == nullptr || x11State.displayLost) {
+        return false;
+    }
+    // An atom nobody interned names no selection anybody owns.
+    const Atom selection = XInternAtom(display, name.c_str(), True);
+    return selection != None && XGetSelectionOwner(display, selection) != None;
+}
+
+void layer::x11::LoadGlDriverEarly(void) {
+    Display* display = x11State.handedOver;
+    if (display == nullptr || x11State.driverLoadStarted || x11State.displayLost) {
         return;
     }
-    x11State.handedOver = display;
     x11State.loadOver = false;
     x11State.driverLoadStarted =
         pthread_create(&x11State.driverLoad, nullptr, LoadGlDriver, display) == 0;
@@ -685,6 +698,10 @@ std::string layer::x11::FontOfPixelSize(int pixels) {
 #else  // an SDL without its X11 driver: there is never an X11 window
 
 void layer::x11::AdoptConnections(bool) {}
+void layer::x11::OpenConnectionEarly(void) {}
+bool layer::x11::SelectionOwned(const std::string&) {
+    return false;
+}
 void layer::x11::LoadGlDriverEarly(void) {}
 void layer::x11::WaitForGlDriver(void) {}
 bool layer::x11::ConnectionBroken(void) {

@@ -23,14 +23,18 @@ void CatchErrors(void);
 // adopted at once: its loss, even during the opening, is recorded instead of
 // ending the process.
 void AdoptConnections(bool adopting);
-// While connections are adopted, before SDL's X11 video starts: opens the
-// connection that SDL's video will be handed when it opens its first, and
-// loads the GL driver for it on a thread of its own, while SDL's video
-// starts. WaitForGlDriver waits for that load to end (at once when none
-// runs) and closes the connection if SDL did not take it; SDL's own GL calls
-// come after it.
+// While connections are adopted, before SDL's X11 video starts:
+// OpenConnectionEarly opens the connection that SDL's video will be handed
+// when it opens its first; LoadGlDriverEarly loads the GL driver for it on a
+// thread of its own, while SDL's video starts. WaitForGlDriver waits for
+// that load to end (at once when none runs) and closes the connection if SDL
+// did not take it; SDL's own GL calls come after it.
+void OpenConnectionEarly(void);
 void LoadGlDriverEarly(void);
 void WaitForGlDriver(void);
+// Whether a client owns the X selection `name`, asked on the connection
+// OpenConnectionEarly opened (false without it).
+bool SelectionOwned(const std::string& name);
 // Whether the connection broke, as recorded or as the server's socket shows
 // (a hang-up the GL driver may meet before Xlib does).
 // Asynchronous-signal-safe.
