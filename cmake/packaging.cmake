@@ -136,12 +136,13 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELQUIST_MAINTAINER})
-  # The libraries the program links (SDL2, GL, GLU, the C++ runtime) become
-  # its dependencies, as dpkg-shlibdeps finds them.
+  # The libraries the program links (GL, GLU, Xlib, libpng, the C++ runtime)
+  # become its dependencies, as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # SDL opens libGL.so.1 (GLX) only when the program asks for an OpenGL
-  # window, which dpkg-shlibdeps cannot see.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
+  # Neither can it see the libraries opened at run time: SDL, which the
+  # layer loads when it starts (2.26 brought the last function it calls),
+  # and libGL.so.1 (GLX), which SDL opens for an OpenGL window.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libsdl2-2.0-0 (>= 2.26.0)")
   # The failure message boxes draw their text with the X core fonts; without
   # them a box falls back to zenity or xmessage, then to standard error.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)

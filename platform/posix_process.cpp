@@ -415,16 +415,30 @@ static std::string LockFilePath(const char* name) {
     return path;
 }
 
-bool layer::posix::SessionBusNamed(void) {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
-        return true;  // even empty: D-Bus then tries that and autolaunches nothing
-    }
-    // D-Bus takes this socket for the session bus when it is the user's own.
+// Whether the user's bus socket is in XDG_RUNTIME_DIR: D-Bus takes it for
+// the session bus when DBUS_SESSION_BUS_ADDRESS is unset and it is the
+// user's own.
+static bool UserBusSocket(void) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat socket = {};
     return runtime != nullptr && *runtime == '/' &&
            stat((std::string(runtime) + "/bus").c_str(), &socket) == 0 &&
            S_ISSOCK(socket.st_mode) && socket.st_uid == getuid();
+}
+
+bool layer::posix::SessionBusNamed(void) {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+        return true;  // even empty: D-Bus then tries that and autolaunches nothing
+    }
+    return UserBusSocket();
+}
+
+bool layer::posix::SessionBusAutolaunched(void) {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr) {
+        return std::strstr(address, "autolaunch:") != nullptr;
+    }
+    return !UserBusSocket();
 }
 
 std::string layer::posix::AutolaunchSelection(void) {

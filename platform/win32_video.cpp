@@ -5,6 +5,7 @@
 #include "platform/win32_video.h"
 
 #include <SDL.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +70,31 @@ static bool SessionBusReachable(void) {
     return !selection.empty() && layer::x11::SelectionOwned(selection);
 }
 
+// The X screen DISPLAY names (":0.1" names 1), 0 when it names none.
+static int ScreenOfDisplayName(void) {
+    const char* name = std::getenv("DISPLAY");
+    const char* colon = name != nullptr ? std::strrchr(name, ':') : nullptr;
+    const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+    return dot != nullptr ? std::atoi(dot + 1) : 0;
+}
+
+// SDL's settings for the program, before its video starts (the first calls
+// into SDL, which load it).
+static void SetSdlHints(void) {
+    // The program alone decides when it ends: no signal handlers, no quit
+    // when the last window closes; the mouse is captured only by SetCapture.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // SDL makes its X11 windows on the screen of the first display it lists,
+    // screen 0, whatever screen DISPLAY names (":0.1"); without XRandR it
+    // lists the named screen alone.
+    if (ScreenOfDisplayName() != 0) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+    }
+}
+
 // Starts SDL's video with one driver (NULL: the one SDL_VIDEODRIVER names).
 // With emptyComposeTable, an X11 start reads an empty compose table (see
 // EnsureVideo); the variable goes again at once, so that programs the layer
@@ -77,22 +103,21 @@ static bool SessionBusReachable(void) {
 // uses, cannot read it and says so on standard error.
 static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
     const char* named = driver != nullptr ? driver : std::getenv("SDL_VIDEODRIVER");
-    const bool cut = emptyComposeTable && named != nullptr && SDL_strcasecmp(named, "x11") == 0;
+    const bool x11 = named != nullptr && strcasecmp(named, "x11") == 0;
+    const bool cut = emptyComposeTable && x11;
     if (cut) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
-    if (driver != nullptr) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    }
     // The GL driver, which every window of the program needs, is loaded for
-    // X11's connection meanwhile. The environment stays as it is until the
-    // load has ended: the driver reads it on its thread. SDL's events start
-    // first: their D-Bus connection may fork a helper (the session bus's
-    // autolaunch), and a process should not fork while another of its
-    // threads is inside the dynamic loader and the allocator. Where no
-    // session bus is to be had, they are told of none (an address of no
-    // transport D-Bus knows), so that they fork nothing.
-    const bool x11 = named != nullptr && SDL_strcasecmp(named, "x11") == 0;
+    // X11's connection meanwhile, from before SDL itself is loaded (the two
+    // loads share the dynamic loader, the rest of each runs beside the
+    // other). The environment stays as it is until the load has ended: the
+    // driver reads it on its thread. Where no session bus is to be had,
+    // SDL's events are told of none (an address of no transport D-Bus
+    // knows). Where D-Bus would fork its autolaunch helper to reach the bus,
+    // SDL's events start before the driver's thread instead: a process
+    // should not fork while another of its threads is inside the dynamic
+    // loader and the allocator.
     if (x11) {
         layer::x11::OpenConnectionEarly();
     }
@@ -100,8 +125,16 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
     if (noBus) {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     }
-    const bool eventsFirst = x11 && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-    if (x11) {
+    const bool forks = x11 && !noBus && layer::posix::SessionBusAutolaunched();
+    if (x11 && !forks) {
+        layer::x11::LoadGlDriverEarly();
+    }
+    SetSdlHints();
+    if (driver != nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    }
+    const bool eventsFirst = forks && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (forks) {
         layer::x11::LoadGlDriverEarly();
     }
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -144,14 +177,6 @@ static bool StartVideoDriver(bool emptyComposeTable) {
     return false;
 }
 
-// The X screen DISPLAY names (":0.1" names 1), 0 when it names none.
-static int ScreenOfDisplayName(void) {
-    const char* name = std::getenv("DISPLAY");
-    const char* colon = name != nullptr ? std::strrchr(name, ':') : nullptr;
-    const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
-    return dot != nullptr ? std::atoi(dot + 1) : 0;
-}
-
 // The X11 desktop's scale: Xft.dpi of the X resource database over 96 (what
 // GNOME and KDE set), replaced by GDK_SCALE or else QT_SCALE_FACTOR when the
 // user sets one. Never below 1: a desktop of fewer dots per inch gets the
@@ -192,25 +217,12 @@ bool layer::EnsureVideo(void) {
         videoState.unavailable = true;
         return false;
     }
-    // The program alone decides when it ends: no signal handlers, no quit
-    // when the last window closes; the mouse is captured only by SetCapture.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     layer::x11::CatchErrors();
     // When video starts, the display's input method reads the locale's compose
     // table (thousands of lines: about 10 ms in a UTF-8 locale). The program
     // composes nothing: it takes keys as they are pressed and TranslateMessage
     // makes its characters. So, unless the user has chosen a table, SDL's X11
     // video starts with an empty one (StartVideoWith).
-    //
-    // SDL makes its X11 windows on the screen of the first display it lists,
-    // screen 0, whatever screen DISPLAY names (":0.1"); without XRandR it
-    // lists the named screen alone.
-    if (ScreenOfDisplayName() != 0) {
-        SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
-    }
     // SDL's start talks to the X server at length; a server that dies
     // meanwhile makes it fail (see CallDriver).
     layer::x11::AdoptConnections(true);

@@ -4,6 +4,8 @@
 // window, named by its X id) draws on that window, at its size. The native window behind an HWND is
 // made hidden, once it is known whether it needs OpenGL; when a window is destroyed, its record,
 // the messages waiting for it, its capture and its current context all go.
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -44,7 +46,7 @@ static layer::WindowClassRecord* FindClass(LPCSTR className) {
             if (record->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(className))) {
                 return record;
             }
-        } else if (SDL_strcasecmp(record->name.c_str(), className) == 0) {
+        } else if (strcasecmp(record->name.c_str(), className) == 0) {
             return record;
         }
     }
