@@ -104,4 +104,3 @@ FORWARD(void, SDL_UnionRect, (const SDL_Rect* A, const SDL_Rect* B, SDL_Rect* re
         (A, B, result))
 FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
 FORWARD(Uint32, SDL_WasInit, (Uint32 flags), (flags))
-FORWARD(int, SDL_strcasecmp, (const char* str1, const char* str2), (str1, str2))
