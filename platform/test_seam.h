@@ -75,6 +75,14 @@ void PlatformSetSwapHook(PlatformSwapHook hook);
 // asked for.
 void PlatformSetFramePacing(int on);
 
+// What the display's GL driver itself has current on this thread: whether
+// any context (1) or none (0), the native window it draws to (an
+// SDL_Window*, NULL for none), and the swap interval it keeps (0 with
+// nothing current or no swap control).
+int PlatformDriverHasContext(void);
+void* PlatformDriverWindow(void);
+int PlatformDriverSwapInterval(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "platform/test_seam.h"
+#include "platform/win32_gl_driver.h"
 
 // What the pacing knows and decides, for the window that is drawn to.
 static struct {
@@ -67,7 +68,7 @@ void layer::AskForSwapInterval(void) {
     pacingState.earlySwaps = 0;
     pacingState.nextDueNs = 0;
     const bool on = PacingEnabled();
-    pacingState.driverWaits = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on;
+    pacingState.driverWaits = layer::SetGlSwapInterval(on ? 1 : 0) == 0 && on;
 }
 
 void layer::PaceAfterSwap(SDL_Window* window) {
@@ -109,7 +110,7 @@ bool layer::WaitForNextFrame(void) {
 
 void PlatformSetFramePacing(int on) {
     pacingState.enabled = on ? 1 : 0;
-    if (SDL_GL_GetCurrentContext() != nullptr) {
+    if (layer::GlContextCurrent()) {
         layer::AskForSwapInterval();  // the context already current follows at once
     } else {
         pacingState.earlySwaps = 0;

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "platform/win32_display.h"
+#include "platform/win32_gl_driver.h"
 #include "platform/win32_icon.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
@@ -41,7 +42,7 @@ static bool CreateNativeWindowFrom(PlatformWindow* record) {
     if (layer::DisplayLost()) {
         return false;
     }
-    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    layer::BeginForeignGlWindow();
     const unsigned long errorMark = layer::x11::ErrorMark();
     SDL_Window* native = SDL_CreateWindowFrom(
         reinterpret_cast<const void*>(static_cast<uintptr_t>(record->foreignId)));
@@ -75,7 +76,7 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     // has the output's own pixels.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opengl) {
-        flags |= SDL_WINDOW_OPENGL;
+        flags |= layer::GlWindowFlags();
     }
     int clientX = record->outerX;
     int clientY = record->outerY;

@@ -3,12 +3,10 @@
 //
 // The layer offers a fixed list of formats. Because an X11 window's visual is
 // fixed when the window is made, SetPixelFormat is where the native window is
-// created (still hidden), after SDL's GL attributes have been set from the
-// chosen format. Contexts are legacy (compatibility) contexts, so OpenGL 1.1
-// with display lists and immediate mode works.
+// created (still hidden), with what the chosen format asks of the GL driver
+// (platform/win32_gl_driver.h). Contexts are legacy (compatibility)
+// contexts, so OpenGL 1.1 with display lists and immediate mode works.
 #include "platform/win32_pixel_format.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "platform/win32_faults.h"
 #include "platform/win32_frame_pacing.h"
 #include "platform/win32_frame_report.h"
+#include "platform/win32_gl_driver.h"
 #include "platform/win32_native_window.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
@@ -25,7 +24,7 @@
 
 // A rendering context: the record behind an HGLRC.
 struct PlatformRenderContext {
-    SDL_GLContext glContext;  // the SDL/GLX context
+    void* glContext;          // the GL driver's context
     int pixelFormat;          // the pixel format it was made with
 };
 
@@ -53,7 +52,7 @@ static const int offeredFormatCount =
 
 // The contexts, the current one, and the swaps a test watches.
 static struct {
-    bool driverLoaded = false;                     // SDL has loaded the display's GL driver
+    bool driverLoaded = false;                     // the display's GL driver is ready
     std::vector<PlatformRenderContext*> contexts;  // every live context
     HGLRC current = nullptr;                       // context made current by wglMakeCurrent
     HDC currentDc = nullptr;                       // the DC it was made current with
@@ -103,52 +102,12 @@ static void DescribeOffered(int format, PIXELFORMATDESCRIPTOR* description) {
     *description = filled;
 }
 
-// Sets SDL's GL attributes for offered format number `format`: the minimum
-// channel, depth and stencil sizes, the buffering, and a legacy context.
-static void UseFormatAttributes(int format) {
+// What offered format number `format` asks of the GL driver.
+static layer::GlNeeds NeedsOfFormat(int format) {
     const layer::OfferedFormat& offered = offeredFormats[format - 1];
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, offered.redBits);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, offered.greenBits);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, offered.blueBits);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, offered.alphaBits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, offered.depthBits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, offered.stencilBits);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, offered.doubleBuffer ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);  // neither core nor ES
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-}
-
-// Whether the current context has at least what offered format `format`
-// describes: its channel, depth and stencil bits and its buffering.
-static bool CurrentContextHasFormat(int format) {
-    const layer::OfferedFormat& offered = offeredFormats[format - 1];
-    struct Need {
-        SDL_GLattr attribute;
-        int atLeast;
-    };
-    const Need needs[] = {
-        {SDL_GL_RED_SIZE, offered.redBits},     {SDL_GL_GREEN_SIZE, offered.greenBits},
-        {SDL_GL_BLUE_SIZE, offered.blueBits},   {SDL_GL_ALPHA_SIZE, offered.alphaBits},
-        {SDL_GL_DEPTH_SIZE, offered.depthBits}, {SDL_GL_STENCIL_SIZE, offered.stencilBits},
-    };
-    for (const Need& need : needs) {
-        int value = 0;
-        if (need.atLeast == 0) {
-            continue;  // nothing to check, and GL may refuse to size a buffer it lacks
-        }
-        if (SDL_GL_GetAttribute(need.attribute, &value) != 0 || value < need.atLeast) {
-            return false;
-        }
-    }
-    int doubleBuffer = 0;
-    if (SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer) != 0) {
-        return false;
-    }
-    return !offered.doubleBuffer || doubleBuffer != 0;
+    return layer::GlNeeds{offered.redBits,   offered.greenBits, offered.blueBits,
+                          offered.alphaBits, offered.depthBits, offered.stencilBits,
+                          offered.doubleBuffer};
 }
 
 // The live context record behind a handle, or NULL.
@@ -161,25 +120,24 @@ static PlatformRenderContext* FindContext(HGLRC context) {
     return nullptr;
 }
 
-// Makes nothing current, in SDL and in the layer's own record. With the
-// display lost, only the record: the context went with the connection.
+// Makes nothing current, in the driver and in the layer's own record. With
+// the display lost, only the record: the context went with the connection.
 static void ReleaseCurrent(void) {
-    if (SDL_GL_GetCurrentContext() != nullptr && !layer::DisplayLost()) {
-        SDL_GL_MakeCurrent(nullptr, nullptr);
+    if (!layer::DisplayLost()) {
+        layer::ReleaseGlCurrent();
     }
     contextState.current = nullptr;
     contextState.currentDc = nullptr;
 }
 
-// Whether the display can give OpenGL windows at all: SDL finds and loads the
-// GL driver for it, which on X11 needs the server's GLX extension. The first
-// success keeps the driver loaded for the rest of the run, so the windows
-// made with it do not load it again.
+// Whether the display can give OpenGL windows at all (on X11 the server's
+// GLX extension with an RGBA visual). The first success holds for the rest
+// of the run, so the windows made later do not ask again.
 // A display lost before then offers none: the driver is not probed on a
 // broken connection.
 static bool DisplayOffersOpenGl(void) {
     if (!contextState.driverLoaded && layer::EnsureVideo() && layer::DisplayAnswers()) {
-        auto load = [] { contextState.driverLoaded = SDL_GL_LoadLibrary(nullptr) == 0; };
+        auto load = [] { contextState.driverLoaded = layer::GlDriverReady(); };
         layer::CallDriver(load);
     }
     return contextState.driverLoaded && !layer::DisplayLost();
@@ -254,7 +212,7 @@ int WINAPI DescribePixelFormat(HDC deviceContext, int format, UINT bytes,
 // making its native window, hidden, with that format. The descriptor is
 // only the caller's record of what it asked for, as on Windows. FALSE for an
 // invalid DC, an unknown format, a second call, or a format the display
-// cannot make.
+// cannot make (on X11: no visual has it).
 BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* request) {
     (void)request;
     LAYER_FAIL_IF_ASKED(FALSE, ERROR_INVALID_PIXEL_FORMAT);
@@ -272,8 +230,11 @@ BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCR
         layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    UseFormatAttributes(format);
-    if (!layer::CreateNativeWindow(window, true)) {
+    bool chosen = false;
+    auto choose = [&chosen, format] { chosen = layer::BeginGlWindow(NeedsOfFormat(format)); };
+    const bool made = layer::CallDriver(choose) && chosen && layer::CreateNativeWindow(window, true);
+    layer::EndGlWindow();
+    if (!made) {
         layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
@@ -290,7 +251,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         layer::SetError(record == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    if (SDL_GL_GetCurrentWindow() != record->sdlWindow || SDL_GL_GetCurrentContext() == nullptr) {
+    if (contextState.current == nullptr || contextState.currentDc != deviceContext) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -298,7 +259,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    auto swap = [record] { SDL_GL_SwapWindow(record->sdlWindow); };
+    auto swap = [record] { layer::SwapGlWindow(record->sdlWindow); };
     if (!layer::CallDriver(swap)) {  // the display died under the swap
         layer::SetError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -331,26 +292,19 @@ HGLRC WINAPI wglCreateContext(HDC deviceContext) {
         layer::SetError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
-    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-    UseFormatAttributes(record->pixelFormat);  // SDL picks the context's config from them
     const unsigned long errorMark = layer::x11::ErrorMark();
-    SDL_GLContext glContext = nullptr;
-    auto create = [&glContext, record] { glContext = SDL_GL_CreateContext(record->sdlWindow); };
+    void* glContext = nullptr;
+    auto create = [&glContext, record] {
+        glContext = layer::CreateGlContext(record->sdlWindow, NeedsOfFormat(record->pixelFormat));
+    };
     if (!layer::CallDriver(create)) {  // the display died under the driver
         ReleaseCurrent();
         layer::SetError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    bool usable = glContext != nullptr && !layer::x11::ErrorsSince(errorMark) &&
-                  CurrentContextHasFormat(record->pixelFormat);
+    const bool usable = glContext != nullptr && !layer::x11::ErrorsSince(errorMark);
     if (glContext != nullptr && !usable) {
-        SDL_GL_DeleteContext(glContext);
-    }
-    if (previousContext != nullptr) {
-        SDL_GL_MakeCurrent(previousWindow, previousContext);
-    } else if (SDL_GL_GetCurrentContext() != nullptr) {
-        SDL_GL_MakeCurrent(nullptr, nullptr);
+        layer::DeleteGlContext(glContext);
     }
     if (!usable) {
         layer::SetError(ERROR_INVALID_PIXEL_FORMAT);
@@ -375,7 +329,7 @@ BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
         ReleaseCurrent();
     }
     if (!layer::DisplayLost()) {
-        SDL_GL_DeleteContext(record->glContext);
+        layer::DeleteGlContext(record->glContext);
     }
     std::vector<PlatformRenderContext*>& contexts = contextState.contexts;
     contexts.erase(std::find(contexts.begin(), contexts.end(), record));
@@ -410,7 +364,7 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     const unsigned long errorMark = layer::x11::ErrorMark();
     bool made = false;
     auto makeCurrent = [&made, record, context] {
-        made = SDL_GL_MakeCurrent(record->sdlWindow, context->glContext) == 0;
+        made = layer::MakeGlCurrent(record->sdlWindow, context->glContext);
     };
     if (layer::NativeWindowLost(record) || !layer::CallDriver(makeCurrent) || !made ||
         layer::x11::ErrorsSince(errorMark)) {

@@ -44,6 +44,7 @@
 #include <vector>
 
 #ifdef SDL_VIDEO_DRIVER_X11
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -226,20 +227,14 @@ static void SyncWithServer(void) {
 // GL's dispatch library load Mesa's GLX and DRI driver (LLVM with it) and set
 // the driver up for the connection's screens, about half of the time to the
 // first frame. It runs on a thread of its own on the connection SDL's video
-// is then handed, while SDL's video starts on it, so the two overlap; SDL's
-// own load of the driver later finds it ready for its connection. (The
-// driver's set-up is per connection: on a connection of its own, SDL's
-// would pay most of it again.)
+// is then handed, while SDL's video starts on it, so the two overlap; the
+// GLX backend's windows and contexts later find it ready for that
+// connection. (The driver's set-up is per connection: on a connection of
+// its own, they would pay most of it again.)
 static void LoadGlDriverOn(void* connection) {
     Display* display = static_cast<Display*>(connection);
-    // The library SDL loads for GL on X11, and a request on the connection
-    // that needs the driver: the visuals for RGBA rendering.
-    void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-    using Chooser = XVisualInfo* (*)(Display*, int, int*);
-    const Chooser choose =
-        gl != nullptr ? reinterpret_cast<Chooser>(dlsym(gl, "glXChooseVisual")) : nullptr;
-    int rgba[] = {4 /* GLX_RGBA */, 0 /* None */};
-    XVisualInfo* visual = choose != nullptr ? choose(display, DefaultScreen(display), rgba) : nullptr;
+    int rgba[] = {GLX_RGBA, None};
+    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), rgba);
     if (visual != nullptr) {
         XFree(visual);
     }
@@ -489,6 +484,24 @@ bool layer::x11::DisplayLost(void) {
     return x11State.displayLost;
 }
 
+Display* layer::x11::Connection(void) {
+    return x11State.displayLost ? nullptr : x11State.display;
+}
+
+bool layer::x11::NativeWindowIds(SDL_Window* native, Display** display, unsigned long* window) {
+    Window id = 0;
+    if (!NativeX11Window(native, display, &id)) {
+        return false;
+    }
+    *window = id;
+    return true;
+}
+
+SDL_Window* layer::x11::WatchedWindowOfId(unsigned long id) {
+    X11Window* watched = FindWatchedId(id);
+    return watched != nullptr ? watched->native : nullptr;
+}
+
 void layer::x11::NoteEvent(const SDL_SysWMmsg& message) {
     if (message.subsystem != SDL_SYSWM_X11) {
         return;
@@ -729,6 +742,15 @@ bool layer::x11::ErrorsSince(unsigned long) {
 }
 bool layer::x11::DisplayLost(void) {
     return false;
+}
+_XDisplay* layer::x11::Connection(void) {
+    return nullptr;
+}
+bool layer::x11::NativeWindowIds(SDL_Window*, _XDisplay**, unsigned long*) {
+    return false;
+}
+SDL_Window* layer::x11::WatchedWindowOfId(unsigned long) {
+    return nullptr;
 }
 void layer::x11::NoteEvent(const SDL_SysWMmsg&) {}
 void layer::x11::SetClassName(SDL_Window*, const char*) {}

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;  // Xlib's Display
+
 namespace layer {
 namespace x11 {
 
@@ -64,6 +66,13 @@ unsigned long ErrorMark(void);
 bool ErrorsSince(unsigned long mark);
 // Whether the connection to the X display broke: nothing is asked of it any more.
 bool DisplayLost(void);
+// For the GLX backend: SDL's X11 connection (NULL before SDL's video has
+// opened it and once it is lost); the connection and X window behind a
+// native window (false for a non-X11 one); the watched native window of an
+// X window id (NULL for none).
+_XDisplay* Connection(void);
+bool NativeWindowIds(SDL_Window* native, _XDisplay** display, unsigned long* window);
+SDL_Window* WatchedWindowOfId(unsigned long id);
 // An X event SDL passed on: a watched window destroyed from outside is lost.
 void NoteEvent(const SDL_SysWMmsg& message);
 // Sets WM_CLASS (res_name and res_class) of a native window to `className`,

@@ -126,7 +126,7 @@ TEST_F(PixelFormatTest, ContextHasTheFormatAndDrawsWhenCurrent) {
     HGLRC context = NewContext(dc);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(wglGetCurrentContext(), nullptr) << "making a context must not make it current";
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_EQ(PlatformDriverHasContext(), 0);
     ASSERT_TRUE(wglMakeCurrent(dc, context));
     EXPECT_EQ(wglGetCurrentContext(), context);
     EXPECT_EQ(wglGetCurrentDC(), dc);
@@ -171,7 +171,7 @@ TEST_F(PixelFormatTest, CurrentContextFollowsMakeCurrentAndDelete) {
     HGLRC secondContext = NewContext(second);
     ASSERT_NE(secondContext, nullptr);
     EXPECT_EQ(wglGetCurrentContext(), firstContext);
-    EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_EQ(PlatformDriverHasContext(), 1);
 
     EXPECT_TRUE(wglMakeCurrent(second, secondContext));
     EXPECT_EQ(wglGetCurrentContext(), secondContext);
@@ -181,7 +181,7 @@ TEST_F(PixelFormatTest, CurrentContextFollowsMakeCurrentAndDelete) {
     // current; with nothing current a NULL DC fails, a real DC succeeds.
     EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_EQ(PlatformDriverHasContext(), 0);
     EXPECT_FALSE(wglMakeCurrent(nullptr, nullptr));
     EXPECT_TRUE(wglMakeCurrent(first, nullptr));
 
@@ -190,7 +190,7 @@ TEST_F(PixelFormatTest, CurrentContextFollowsMakeCurrentAndDelete) {
     EXPECT_TRUE(wglDeleteContext(firstContext));
     contexts.erase(contexts.begin());
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_EQ(PlatformDriverHasContext(), 0);
     EXPECT_FALSE(wglDeleteContext(firstContext)) << "deleted twice";
     EXPECT_FALSE(wglDeleteContext(nullptr));
     EXPECT_FALSE(wglMakeCurrent(first, firstContext)) << "a deleted context";
@@ -204,7 +204,7 @@ TEST_F(PixelFormatTest, DestroyingTheWindowReleasesItsCurrentContext) {
     ASSERT_TRUE(DestroyWindow(windows.back()));
     windows.pop_back();
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_EQ(PlatformDriverHasContext(), 0);
     EXPECT_FALSE(wglMakeCurrent(dc, context)) << "the window's DC went with it";
     EXPECT_FALSE(SwapBuffers(dc));
 }
@@ -242,7 +242,7 @@ TEST_F(PixelFormatTest, ContextIsAskedToWaitForTheDisplay) {
     ASSERT_NE(dc, nullptr);
     HGLRC context = NewContext(dc);
     ASSERT_TRUE(wglMakeCurrent(dc, context));
-    const int layerInterval = SDL_GL_GetSwapInterval();
+    const int layerInterval = PlatformDriverSwapInterval();
     ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
 
     SDL_Window* plain =

@@ -155,7 +155,7 @@ static int RunFocusBeforeFrameMapped() {
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(SDL_GL_GetCurrentWindow(), &info)) {
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(PlatformDriverWindow()), &info)) {
         printf("no X11 window behind the context\n");
         return 1;
     }

@@ -26,7 +26,7 @@ static double NowMs() {
 // display does not tell).
 static double RefreshMs() {
     SDL_DisplayMode mode = {};
-    const int display = SDL_GetWindowDisplayIndex(SDL_GL_GetCurrentWindow());
+    const int display = SDL_GetWindowDisplayIndex(static_cast<SDL_Window*>(PlatformDriverWindow()));
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
         return 1000.0 / mode.refresh_rate;
     }
@@ -60,7 +60,7 @@ class PacingTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(OpenGlTestContext());
-        int driverSwapInterval = SDL_GL_GetSwapInterval();
+        int driverSwapInterval = PlatformDriverSwapInterval();
         ASSERT_NE(driverSwapInterval, 1) << "this driver waits itself: nothing here to test";
         PlatformSetFramePacing(1);
         RunLoop(50);  // whatever earlier tests left in the queue
@@ -93,7 +93,7 @@ TEST_F(PacingTest, LoopDrawsOneFrameARefresh) {
 // frame was due: such a try proves nothing and is left out.
 TEST_F(PacingTest, InputWhileWaitingIsHandedOutAtOnce) {
     const double refresh = RefreshMs();
-    const Uint32 windowId = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    const Uint32 windowId = SDL_GetWindowID(static_cast<SDL_Window*>(PlatformDriverWindow()));
     int handedOut = 0;             // moves handed out before their frame was due
     int leftWaiting = 0;           // moves that came during the wait and were not handed out
     std::vector<double> frameDue;  // from the frame's swap to the next frame's turn, ms
@@ -152,7 +152,7 @@ TEST_F(PacingTest, NothingWaitsWithPacingOff) {
         peeks.push_back(NowMs() - start);
     }
     EXPECT_LT(Median(peeks), refresh / 4) << "refresh " << refresh << " ms";
-    EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+    EXPECT_EQ(PlatformDriverSwapInterval(), 0);
 }
 
 // A loop that has not drawn for a while finds its next frame due at once.
