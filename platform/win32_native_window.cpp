@@ -1,7 +1,8 @@
 // The native window behind a window of the Win32 layer: an SDL window of the
 // client area's size at the client area's place, borderless, resizable and
 // fullscreen as the window's style says, carrying the executable's icon,
-// watched by the X11 backend while it lives. Because an X11 window's visual
+// watched by the X11 backend while it lives (a window for OpenGL gets the
+// icon after its first frame). Because an X11 window's visual
 // is fixed when the window is made, it is made only once it is known whether
 // it needs OpenGL. A child of a foreign window (another program's X11
 // window) has that window itself as its native window.
@@ -125,7 +126,9 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
         return false;
     }
     layer::x11::SetClassName(native, record->windowClass->name.c_str());
-    layer::x11::SetIcon(native, layer::ExecutableIcon());
+    if (!opengl) {
+        layer::x11::SetIcon(native, layer::ExecutableIcon());
+    }
     if (layer::x11::ErrorsSince(errorMark)) {
         SDL_DestroyWindow(native);
         return false;
@@ -138,10 +141,19 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     }
     record->sdlWindow = native;
     record->sdlHasGl = opengl;
+    record->iconDue = opengl;
     record->fullscreen = fullscreen;
     layer::NotePixelSize(record);
     layer::x11::WatchWindow(native, record->title.c_str());
     return true;
+}
+
+void layer::GiveIconAfterFirstFrame(HWND window) {
+    PlatformWindow* record = layer::FindWindowRecord(window);
+    if (record != nullptr && record->iconDue && record->sdlWindow != nullptr) {
+        record->iconDue = false;
+        layer::x11::SetIcon(record->sdlWindow, layer::ExecutableIcon());
+    }
 }
 
 void layer::DestroyNativeWindow(HWND window) {

@@ -8,9 +8,15 @@
 namespace layer {
 
 // Makes the native window (hidden) for a window that has none, with OpenGL
-// when asked; replaces a native window that lacks OpenGL. SDL's GL
-// attributes must already be set. False when SDL cannot make it.
+// when asked; replaces a native window that lacks OpenGL. What the pixel
+// format asks of the GL driver must already be given (BeginGlWindow).
+// False when SDL cannot make it.
 bool CreateNativeWindow(HWND window, bool opengl);
+// Gives a native window made for OpenGL the executable's icon once its
+// first frame is shown (window managers follow the icon of a mapped window):
+// its 700 KB to the X server are not on the way to that frame. Nothing for
+// any other window, or after the first frame.
+void GiveIconAfterFirstFrame(HWND window);
 // Destroys a window's native window, if it has one.
 void DestroyNativeWindow(HWND window);
 // Whether the native window is gone from under the layer: destroyed by

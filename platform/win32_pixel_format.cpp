@@ -265,6 +265,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         return FALSE;
     }
     layer::NoteFrameSwapped();
+    layer::GiveIconAfterFirstFrame(record);
     layer::PaceAfterSwap(record->sdlWindow);
     ++contextState.swapCount;
     if (contextState.swapHook != nullptr) {

@@ -58,6 +58,7 @@ struct PlatformWindow {
     bool destroying;                        // DestroyWindow is running for it
     bool fullscreen;                        // made as a fullscreen window of the display mode
     bool sizeAgain;                         // WM_SIZE is sent again at the next PeekMessageA
+    bool iconDue;                           // the native window gets its icon after its first frame
     PlatformDeviceContext* deviceContext;   // its own device context
     int pixelFormat;                        // format number set by SetPixelFormat, 0 before
     unsigned long foreignId;                // X id of the foreign window it draws on, 0 for none

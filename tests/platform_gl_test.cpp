@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -231,6 +234,49 @@ TEST_F(PixelFormatTest, SwapBuffersNeedsACurrentContextAndCallsTheHook) {
     EXPECT_TRUE(SwapBuffers(dc));
     EXPECT_EQ(swapsSeen, 2) << "only successful swaps while the hook is set";
     EXPECT_EQ(lastSwapCount, 2);
+}
+
+// A window made for OpenGL gets the executable's icon with its first frame,
+// not before: the icon's 700 KB to the X server would delay that frame.
+TEST_F(PixelFormatTest, GlWindowGetsItsIconWithItsFirstFrame) {
+    HDC dc = NewGlDc();
+    ASSERT_NE(dc, nullptr);
+    HGLRC context = NewContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(PlatformDriverWindow()), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* own = XOpenDisplay(nullptr);
+    ASSERT_NE(own, nullptr);
+    const Atom icon = XInternAtom(own, "_NET_WM_ICON", False);
+    // The property's length in bytes, 0 without it.
+    auto iconBytes = [own, icon, &info] {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long bytesAfter = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(own, info.info.x11.window, icon, 0, 0, False, AnyPropertyType, &type,
+                           &format, &items, &bytesAfter, &data);
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return type == None ? 0UL : bytesAfter;
+    };
+    EXPECT_EQ(iconBytes(), 0UL) << "an icon before the first frame";
+    ASSERT_TRUE(SwapBuffers(dc));
+    // The icon goes on the layer's own connection: the server may take a
+    // moment to have it.
+    unsigned long bytes = 0;
+    for (int tries = 0; tries < 200 && bytes == 0; ++tries) {
+        bytes = iconBytes();
+        if (bytes == 0) {
+            usleep(10000);
+        }
+    }
+    XCloseDisplay(own);
+    EXPECT_GT(bytes, 0UL) << "no icon after the first frame";
 }
 
 // A context made current is asked to wait for the display at each swap, as
