@@ -12,6 +12,9 @@ the benchmark's --markdown table and a line telling how and where it was
 measured. Needs an X display, as the benchmarks do.
 
     bench/update_figures.py --build build-test --baseline OTHER_BUILD/velquist docs/benchmarks.md
+
+--baseline may be given more than once (each with its --baseline-name): the
+start-up table shows every build named, the idle table the first.
 """
 import argparse
 import os
@@ -45,10 +48,10 @@ def replace_block(page, name, text):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the build folder (build-test)")
-    parser.add_argument("--baseline", required=True,
+    parser.add_argument("--baseline", required=True, action="append",
                         help="another build of the watch, compared with this one")
-    parser.add_argument("--baseline-name", default="the watch, other build",
-                        help="what the tables call the other build")
+    parser.add_argument("--baseline-name", action="append", default=[],
+                        help="what the tables call the other build (one for each)")
     parser.add_argument("--rounds", type=int, default=20, help="start-up rounds")
     parser.add_argument("--seconds", type=float, default=20, help="idle time of each program")
     parser.add_argument("page")
@@ -56,14 +59,19 @@ def main():
     where = machine()
     bench = os.path.join(args.build, "bench")
     program = os.path.join(args.build, "velquist")
+    others = args.baseline
+    other_names = args.baseline_name + [f"the watch, other build {number}"
+                                        for number in range(len(args.baseline_name) + 1,
+                                                            len(others) + 1)]
     startup = subprocess.run([os.path.join(bench, "startup_bench"), "--markdown", str(args.rounds),
-                              os.path.join(bench, "startup_baseline"), args.baseline, program],
+                              os.path.join(bench, "startup_baseline")] + others + [program],
                              check=True, capture_output=True, text=True).stdout
     idle = subprocess.run([os.path.join(bench, "idle_bench"), "--markdown", "--seconds",
-                           str(args.seconds), args.baseline, program],
+                           str(args.seconds), others[0], program],
                           check=True, capture_output=True, text=True).stdout
     names = {os.path.join(bench, "startup_baseline"): "raw X11 + GLX baseline",
-             args.baseline: args.baseline_name, program: "the watch, this build"}
+             program: "the watch, this build"}
+    names.update(zip(others, other_names))
 
     def named(table):
         for path, name in names.items():
