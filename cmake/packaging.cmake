@@ -141,7 +141,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Neither can it see the libraries opened at run time: SDL, which the
   # layer loads when it starts (2.26 brought the last function it calls),
-  # and libGL.so.1 (GLX), which SDL opens for an OpenGL window.
+  # and libGL.so.1, which SDL opens for an OpenGL window on Wayland (on X11
+  # the layer calls GLX itself, linked).
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libsdl2-2.0-0 (>= 2.26.0)")
   # The failure message boxes draw their text with the X core fonts; without
   # them a box falls back to zenity or xmessage, then to standard error.
