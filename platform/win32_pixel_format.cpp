@@ -24,8 +24,8 @@
 
 // A rendering context: the record behind an HGLRC.
 struct PlatformRenderContext {
-    void* glContext;          // the GL driver's context
-    int pixelFormat;          // the pixel format it was made with
+    void* glContext;  // the GL driver's context
+    int pixelFormat;  // the pixel format it was made with
 };
 
 // One pixel format the layer offers. Bits per channel and buffer.
@@ -105,8 +105,8 @@ static void DescribeOffered(int format, PIXELFORMATDESCRIPTOR* description) {
 // What offered format number `format` asks of the GL driver.
 static layer::GlNeeds NeedsOfFormat(int format) {
     const layer::OfferedFormat& offered = offeredFormats[format - 1];
-    return layer::GlNeeds{offered.redBits,   offered.greenBits, offered.blueBits,
-                          offered.alphaBits, offered.depthBits, offered.stencilBits,
+    return layer::GlNeeds{offered.redBits,     offered.greenBits, offered.blueBits,
+                          offered.alphaBits,   offered.depthBits, offered.stencilBits,
                           offered.doubleBuffer};
 }
 
@@ -232,7 +232,8 @@ BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCR
     }
     bool chosen = false;
     auto choose = [&chosen, format] { chosen = layer::BeginGlWindow(NeedsOfFormat(format)); };
-    const bool made = layer::CallDriver(choose) && chosen && layer::CreateNativeWindow(window, true);
+    const bool made =
+        layer::CallDriver(choose) && chosen && layer::CreateNativeWindow(window, true);
     layer::EndGlWindow();
     if (!made) {
         layer::SetError(ERROR_INVALID_PIXEL_FORMAT);

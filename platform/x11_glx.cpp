@@ -19,15 +19,15 @@
 
 // What the backend learned of GLX on SDL's connection, once.
 static struct {
-    bool asked = false;      // Offered has looked
-    bool offered = false;    // the server offers GLX with an RGBA visual
+    bool asked = false;    // Offered has looked
+    bool offered = false;  // the server offers GLX with an RGBA visual
     bool extensionsRead = false;
-    bool extSwapControl = false;   // GLX_EXT_swap_control
-    bool mesaSwapControl = false;  // GLX_MESA_swap_control
-    bool sgiSwapControl = false;   // GLX_SGI_swap_control
-    int sgiInterval = 0;           // the interval last given through GLX_SGI_swap_control
-    bool premaking = false;        // PremakeContext's thread runs, or ran until taken
-    pthread_t premaker;            // that thread
+    bool extSwapControl = false;      // GLX_EXT_swap_control
+    bool mesaSwapControl = false;     // GLX_MESA_swap_control
+    bool sgiSwapControl = false;      // GLX_SGI_swap_control
+    int sgiInterval = 0;              // the interval last given through GLX_SGI_swap_control
+    bool premaking = false;           // PremakeContext's thread runs, or ran until taken
+    pthread_t premaker;               // that thread
     unsigned long premadeVisual = 0;  // the visual it makes a context for
     GLXContext premade = nullptr;     // the context it made (NULL until then, or refused)
 } glxState;
@@ -46,9 +46,10 @@ static bool Connection(Display** display, int* screen) {
 // The visual attributes glXChooseVisual takes for `needs`.
 static void VisualAttributes(const layer::glx::VisualNeeds& needs, int (&attributes)[16]) {
     int count = 0;
-    const int pairs[][2] = {{GLX_RED_SIZE, needs.redBits},     {GLX_GREEN_SIZE, needs.greenBits},
-                            {GLX_BLUE_SIZE, needs.blueBits},   {GLX_ALPHA_SIZE, needs.alphaBits},
-                            {GLX_DEPTH_SIZE, needs.depthBits}, {GLX_STENCIL_SIZE, needs.stencilBits}};
+    const int pairs[][2] = {
+        {GLX_RED_SIZE, needs.redBits},     {GLX_GREEN_SIZE, needs.greenBits},
+        {GLX_BLUE_SIZE, needs.blueBits},   {GLX_ALPHA_SIZE, needs.alphaBits},
+        {GLX_DEPTH_SIZE, needs.depthBits}, {GLX_STENCIL_SIZE, needs.stencilBits}};
     attributes[count++] = GLX_RGBA;
     for (const auto& pair : pairs) {
         attributes[count++] = pair[0];
@@ -306,7 +307,7 @@ int layer::glx::SetSwapInterval(int interval) {
         using SwapIntervalMesa = int (*)(unsigned int);
         const auto swapInterval = GlxFunction<SwapIntervalMesa>("glXSwapIntervalMESA");
         return swapInterval != nullptr && swapInterval(static_cast<unsigned>(interval)) == 0 ? 0
-                                                                                              : -1;
+                                                                                             : -1;
     }
     if (glxState.sgiSwapControl) {
         using SwapIntervalSgi = int (*)(int);
