@@ -104,7 +104,6 @@ bool layer::BeginGlWindow(const GlNeeds& needs) {
     char id[32];
     std::snprintf(id, sizeof(id), "0x%lx", visual);
     SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
-    layer::glx::PremakeContext(visual);  // while SDL makes the window
     return true;
 }
 

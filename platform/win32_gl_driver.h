@@ -19,10 +19,9 @@ using GlNeeds = glx::VisualNeeds;
 // which then stays loaded for the rest of the run.
 bool GlDriverReady(void);
 // Around making a native window for OpenGL: BeginGlWindow gives the window
-// to be made what `needs` asks (its X visual, whose context GLX then starts
-// making meanwhile, or SDL's GL attributes), false when the display has no
-// such visual; EndGlWindow lets later windows have the display's default.
-// GlWindowFlags are the SDL window flags it needs.
+// to be made what `needs` asks (its X visual, or SDL's GL attributes), false
+// when the display has no such visual; EndGlWindow lets later windows have
+// the display's default. GlWindowFlags are the SDL window flags it needs.
 bool BeginGlWindow(const GlNeeds& needs);
 void EndGlWindow(void);
 Uint32 GlWindowFlags(void);

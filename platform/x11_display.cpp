@@ -79,8 +79,7 @@ static struct {
     std::atomic<unsigned long> errorCount{0};    // X protocol errors since the start
     int errorsShown = 0;                // of them written to standard error
     bool windowLostBefore = false;      // another client destroyed one of the windows
-    std::vector<X11Window> windows;     // the watched native windows, oldest first (windowsLock)
-    pthread_mutex_t windowsLock = PTHREAD_MUTEX_INITIALIZER;  // guards windows
+    std::vector<X11Window> windows;     // the watched native windows, oldest first
     Display* foreignDisplay = nullptr;  // the backend's own connection, for foreign windows
     bool foreignDisplayTried = false;   // it has been opened, or could not be
     Display* handedOver = nullptr;      // opened before SDL's video, for SDL's first opening
@@ -94,18 +93,6 @@ static struct {
     pthread_cond_t vendorChanged = PTHREAD_COND_INITIALIZER; // signalled when it is set
     bool vendorLoaded = false;  // the load's thread is past GL's vendor library (or ended)
 } x11State;
-
-// Holds x11State.windows for its scope. The error handler reads the list on
-// whichever thread Xlib reads an error (the GL driver's and the GLX
-// backend's threads wait for replies too), while the program's thread
-// changes it. Nothing holding it calls Xlib: Xlib runs the handler with the
-// connection locked.
-struct WindowsLock {
-    WindowsLock() { pthread_mutex_lock(&x11State.windowsLock); }
-    ~WindowsLock() { pthread_mutex_unlock(&x11State.windowsLock); }
-    WindowsLock(const WindowsLock&) = delete;
-    WindowsLock& operator=(const WindowsLock&) = delete;
-};
 
 // An adopted connection is being opened on this thread (see XOpenDisplay).
 static thread_local volatile sig_atomic_t openingHere = 0;
@@ -176,7 +163,6 @@ static int RecordXError(Display* display, XErrorEvent* error) {
                               error->error_code == xBadDrawable || glxError == 2 ||
                               glxError == 11 || glxError == 12;
     if (noSuchWindow) {
-        WindowsLock held;
         X11Window* watched = FindWatchedId(error->resourceid);
         if (watched != nullptr) {
             NoteWindowLost(watched);
@@ -484,11 +470,8 @@ void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
     if (!NativeX11Window(native, &display, &id)) {
         return;
     }
-    {
-        WindowsLock held;
-        x11State.windows.push_back(
-            X11Window{native, static_cast<unsigned long>(id), title, false, false});
-    }
+    x11State.windows.push_back(
+        X11Window{native, static_cast<unsigned long>(id), title, false, false});
     if (!x11State.windowsWatched) {
         x11State.windowsWatched = true;
         x11State.display = display;
@@ -504,7 +487,6 @@ void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
 }
 
 void layer::x11::ForgetWindow(SDL_Window* native) {
-    WindowsLock held;
     std::vector<X11Window>& windows = x11State.windows;
     windows.erase(
         std::remove_if(windows.begin(), windows.end(),
@@ -513,19 +495,16 @@ void layer::x11::ForgetWindow(SDL_Window* native) {
 }
 
 bool layer::x11::WindowLost(SDL_Window* native) {
-    WindowsLock held;
     const X11Window* watched = FindWatched(native);
     return watched != nullptr && watched->lost;
 }
 
 bool layer::x11::LossUntold(SDL_Window* native) {
-    WindowsLock held;
     const X11Window* watched = FindWatched(native);
     return watched != nullptr && watched->lost && !watched->lossTold;
 }
 
 void layer::x11::NoteLossTold(SDL_Window* native) {
-    WindowsLock held;
     X11Window* watched = FindWatched(native);
     if (watched != nullptr) {
         watched->lossTold = true;
@@ -560,7 +539,6 @@ bool layer::x11::NativeWindowIds(SDL_Window* native, Display** display, unsigned
 }
 
 SDL_Window* layer::x11::WatchedWindowOfId(unsigned long id) {
-    WindowsLock held;
     X11Window* watched = FindWatchedId(id);
     return watched != nullptr ? watched->native : nullptr;
 }
@@ -571,7 +549,6 @@ void layer::x11::NoteEvent(const SDL_SysWMmsg& message) {
     }
     const XEvent& event = message.msg.x11.event;
     if (event.type == DestroyNotify) {
-        WindowsLock held;
         X11Window* watched = FindWatchedId(event.xdestroywindow.window);
         if (watched != nullptr) {
             NoteWindowLost(watched);

@@ -4,12 +4,8 @@
 // while SDL's video started).
 #include "platform/x11_glx.h"
 
-#include "platform/posix_process.h"
 #include "platform/x11_display.h"
 
-#include <pthread.h>
-
-#include <cstdlib>
 #include <cstring>
 
 #ifdef SDL_VIDEO_DRIVER_X11
@@ -22,14 +18,10 @@ static struct {
     bool asked = false;    // Offered has looked
     bool offered = false;  // the server offers GLX with an RGBA visual
     bool extensionsRead = false;
-    bool extSwapControl = false;      // GLX_EXT_swap_control
-    bool mesaSwapControl = false;     // GLX_MESA_swap_control
-    bool sgiSwapControl = false;      // GLX_SGI_swap_control
-    int sgiInterval = 0;              // the interval last given through GLX_SGI_swap_control
-    bool premaking = false;           // PremakeContext's thread runs, or ran until taken
-    pthread_t premaker;               // that thread
-    unsigned long premadeVisual = 0;  // the visual it makes a context for
-    GLXContext premade = nullptr;     // the context it made (NULL until then, or refused)
+    bool extSwapControl = false;   // GLX_EXT_swap_control
+    bool mesaSwapControl = false;  // GLX_MESA_swap_control
+    bool sgiSwapControl = false;   // GLX_SGI_swap_control
+    int sgiInterval = 0;           // the interval last given through GLX_SGI_swap_control
 } glxState;
 
 // SDL's connection and the screen SDL makes its windows on (the one
@@ -128,42 +120,6 @@ static Function GlxFunction(const char* name) {
     return reinterpret_cast<Function>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
-// The thread of PremakeContext: the context, guarded like every call into
-// the driver (a server that dies meanwhile leaves no context).
-static void* Premake(void*) {
-    auto make = [](void*) {
-        Display* display = layer::x11::Connection();
-        XVisualInfo wanted = {};
-        wanted.visualid = glxState.premadeVisual;
-        int count = 0;
-        XVisualInfo* visual =
-            display != nullptr ? XGetVisualInfo(display, VisualIDMask, &wanted, &count) : nullptr;
-        if (visual != nullptr) {
-            glxState.premade = glXCreateContext(display, visual, nullptr, True);
-            XFree(visual);
-        }
-    };
-    layer::posix::CallGuarded(make, nullptr, layer::x11::ConnectionBroken);
-    return nullptr;
-}
-
-// Waits for PremakeContext's thread and takes its context when it was made
-// for `visual`; destroys it otherwise. NULL without one.
-static GLXContext TakePremade(Display* display, unsigned long visual) {
-    if (!glxState.premaking) {
-        return nullptr;
-    }
-    glxState.premaking = false;
-    pthread_join(glxState.premaker, nullptr);
-    GLXContext context = glxState.premade;
-    glxState.premade = nullptr;
-    if (context != nullptr && glxState.premadeVisual != visual) {
-        glXDestroyContext(display, context);
-        context = nullptr;
-    }
-    return context;
-}
-
 bool layer::glx::Offered(void) {
     Display* display = nullptr;
     int screen = 0;
@@ -200,32 +156,6 @@ unsigned long layer::glx::ChooseVisual(const VisualNeeds& needs) {
     return id;
 }
 
-// Waits for PremakeContext's thread, if one runs, at exit: before SDL
-// closes the connection and the driver's own exit handlers run under it.
-static void FinishPremaking(void) {
-    if (glxState.premaking) {
-        glxState.premaking = false;
-        pthread_join(glxState.premaker, nullptr);
-    }
-}
-
-void layer::glx::PremakeContext(unsigned long visual) {
-    Display* display = layer::x11::Connection();
-    if (display == nullptr) {
-        return;
-    }
-    static const bool finishedAtExit = std::atexit(FinishPremaking) == 0;
-    if (!finishedAtExit) {
-        return;  // a thread that could outlive the driver would make none
-    }
-    GLXContext unused = TakePremade(display, 0);  // one made for a window never made
-    if (unused != nullptr) {
-        glXDestroyContext(display, unused);
-    }
-    glxState.premadeVisual = visual;
-    glxState.premaking = pthread_create(&glxState.premaker, nullptr, Premake, nullptr) == 0;
-}
-
 void* layer::glx::CreateContext(SDL_Window* native, const VisualNeeds& needs) {
     Display* display = nullptr;
     unsigned long window = 0;
@@ -233,18 +163,12 @@ void* layer::glx::CreateContext(SDL_Window* native, const VisualNeeds& needs) {
         return nullptr;
     }
     XVisualInfo* visual = VisualOfWindow(display, window);
-    GLXContext premade = TakePremade(display, visual != nullptr ? visual->visualid : 0);
-    if (visual == nullptr || !VisualHas(display, visual, needs)) {
-        if (premade != nullptr) {
-            glXDestroyContext(display, premade);
-        }
-        if (visual != nullptr) {
-            XFree(visual);
-        }
+    if (visual == nullptr) {
         return nullptr;
     }
-    GLXContext context =
-        premade != nullptr ? premade : glXCreateContext(display, visual, nullptr, True);
+    GLXContext context = VisualHas(display, visual, needs)
+                             ? glXCreateContext(display, visual, nullptr, True)
+                             : nullptr;
     XFree(visual);
     return context;
 }
@@ -350,7 +274,6 @@ bool layer::glx::Offered(void) {
 unsigned long layer::glx::ChooseVisual(const VisualNeeds&) {
     return 0;
 }
-void layer::glx::PremakeContext(unsigned long) {}
 void* layer::glx::CreateContext(SDL_Window*, const VisualNeeds&) {
     return nullptr;
 }

@@ -26,11 +26,6 @@ bool Offered(void);
 // The id of the X visual, on the screen SDL makes its windows on, that GLX
 // picks for `needs`; 0 when there is none.
 unsigned long ChooseVisual(const VisualNeeds& needs);
-// Starts making a context for visual `visual` on a thread of its own, for
-// the window about to be made with it: the context takes a driver about
-// 10 ms, which then pass while SDL makes the window. CreateContext takes it
-// for a window of that visual; a context made for nothing is destroyed then.
-void PremakeContext(unsigned long visual);
 // A legacy (compatibility) context for the native window's own visual, or
 // NULL when that visual does not have what `needs` asks or the driver
 // refuses. Nothing is made current.
