@@ -109,18 +109,15 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
         setenv("XCOMPOSEFILE", "/dev/null", 1);
     }
     // The GL driver, which every window of the program needs, is loaded for
-    // X11's connection meanwhile, from before SDL itself is loaded. The two
+    // X11's connection meanwhile, from before SDL itself is loaded (the two
     // loads share the dynamic loader, the rest of each runs beside the
-    // other: SDL's load waits until the driver's thread has loaded GL's
-    // vendor library and goes on to talk to the server (which needs no
-    // loader) before it loads the DRI driver, the largest load of all, which
-    // then waits for much less than all of SDL's. The environment stays as
-    // it is until the load has ended: the driver reads it on its thread.
-    // Where no session bus is to be had, SDL's events are told of none (an
-    // address of no transport D-Bus knows). Where D-Bus would fork its
-    // autolaunch helper to reach the bus, SDL's events start before the
-    // driver's thread instead: a process should not fork while another of
-    // its threads is inside the dynamic loader and the allocator.
+    // other). The environment stays as it is until the load has ended: the
+    // driver reads it on its thread. Where no session bus is to be had,
+    // SDL's events are told of none (an address of no transport D-Bus
+    // knows). Where D-Bus would fork its autolaunch helper to reach the bus,
+    // SDL's events start before the driver's thread instead: a process
+    // should not fork while another of its threads is inside the dynamic
+    // loader and the allocator.
     if (x11) {
         layer::x11::OpenConnectionEarly();
     }
@@ -131,7 +128,6 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
     const bool forks = x11 && !noBus && layer::posix::SessionBusAutolaunched();
     if (x11 && !forks) {
         layer::x11::LoadGlDriverEarly();
-        layer::x11::WaitForGlVendor();
     }
     SetSdlHints();
     if (driver != nullptr) {

@@ -33,7 +33,6 @@
 #include <signal.h>
 #include <stdint.h>
 #include <sys/eventfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,9 +88,6 @@ static struct {
     pthread_t watch;                    // its thread
     int watchWake = -1;                 // an eventfd that wakes it when the load is over
     std::atomic<bool> loadOver{false};  // the load has been waited for: the watch ends
-    pthread_mutex_t vendorLock = PTHREAD_MUTEX_INITIALIZER;  // guards vendorLoaded
-    pthread_cond_t vendorChanged = PTHREAD_COND_INITIALIZER; // signalled when it is set
-    bool vendorLoaded = false;  // the load's thread is past GL's vendor library (or ended)
 } x11State;
 
 // An adopted connection is being opened on this thread (see XOpenDisplay).
@@ -235,23 +231,8 @@ static void SyncWithServer(void) {
 // GLX backend's windows and contexts later find it ready for that
 // connection. (The driver's set-up is per connection: on a connection of
 // its own, they would pay most of it again.)
-// Tells WaitForGlVendor that the driver's thread is past its first load, or
-// that it need not wait for it any more.
-static void NoteVendorLoaded(void) {
-    pthread_mutex_lock(&x11State.vendorLock);
-    x11State.vendorLoaded = true;
-    pthread_cond_broadcast(&x11State.vendorChanged);
-    pthread_mutex_unlock(&x11State.vendorLock);
-}
-
 static void LoadGlDriverOn(void* connection) {
     Display* display = static_cast<Display*>(connection);
-    // GL's dispatch library first loads the vendor library for the screen
-    // (Mesa's GLX: a client string needs nothing more). Then the driver's
-    // set-up talks to the server for a while before it loads the DRI
-    // driver: SDL's own load goes there (see WaitForGlVendor).
-    glXGetClientString(display, GLX_VENDOR);
-    NoteVendorLoaded();
     int rgba[] = {GLX_RGBA, None};
     XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), rgba);
     if (visual != nullptr) {
@@ -263,7 +244,6 @@ static void LoadGlDriverOn(void* connection) {
 // server that dies meanwhile abandons the load.
 static void* LoadGlDriver(void* connection) {
     layer::posix::CallGuarded(LoadGlDriverOn, connection, layer::x11::ConnectionBroken);
-    NoteVendorLoaded();  // a load that failed or was abandoned is past it too
     return nullptr;
 }
 
@@ -283,7 +263,6 @@ static void* WatchConnection(void* connection) {
         if (poll(watched, 2, 100) > 0 &&
             (watched[0].revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) {
             NoteDisplayLoss(display);
-            NoteVendorLoaded();  // nobody waits on a dead server
         }
     }
     return nullptr;
@@ -381,26 +360,6 @@ void layer::x11::LoadGlDriverEarly(void) {
     }
     x11State.watchStarted = x11State.driverLoadStarted && x11State.watchWake >= 0 &&
                             pthread_create(&x11State.watch, nullptr, WatchConnection, display) == 0;
-}
-
-void layer::x11::WaitForGlVendor(void) {
-    if (!x11State.driverLoadStarted) {
-        return;
-    }
-    // The watch over the connection tells of a server that died meanwhile;
-    // without the watch, the wait looks at the socket itself now and then.
-    pthread_mutex_lock(&x11State.vendorLock);
-    while (!x11State.vendorLoaded && !layer::x11::ConnectionBroken()) {
-        timespec until = {};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += 20000000;
-        if (until.tv_nsec >= 1000000000) {
-            until.tv_sec += 1;
-            until.tv_nsec -= 1000000000;
-        }
-        pthread_cond_timedwait(&x11State.vendorChanged, &x11State.vendorLock, &until);
-    }
-    pthread_mutex_unlock(&x11State.vendorLock);
 }
 
 void layer::x11::WaitForGlDriver(void) {
@@ -757,7 +716,6 @@ bool layer::x11::SelectionOwned(const std::string&) {
     return false;
 }
 void layer::x11::LoadGlDriverEarly(void) {}
-void layer::x11::WaitForGlVendor(void) {}
 void layer::x11::WaitForGlDriver(void) {}
 bool layer::x11::ConnectionBroken(void) {
     return false;

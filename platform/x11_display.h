@@ -28,14 +28,11 @@ void AdoptConnections(bool adopting);
 // While connections are adopted, before SDL's X11 video starts:
 // OpenConnectionEarly opens the connection that SDL's video will be handed
 // when it opens its first; LoadGlDriverEarly loads the GL driver for it on a
-// thread of its own, while SDL's video starts. WaitForGlVendor waits until
-// that thread has loaded GL's vendor library, its first load (at once when
-// no load runs, and when the display is lost). WaitForGlDriver waits for
-// the whole load to end (at once when none runs) and closes the connection
-// if SDL did not take it; the layer's GL calls come after it.
+// thread of its own, while SDL's video starts. WaitForGlDriver waits for
+// that load to end (at once when none runs) and closes the connection if SDL
+// did not take it; SDL's own GL calls come after it.
 void OpenConnectionEarly(void);
 void LoadGlDriverEarly(void);
-void WaitForGlVendor(void);
 void WaitForGlDriver(void);
 // Whether a client owns the X selection `name`, asked on the connection
 // OpenConnectionEarly opened (false without it).
