@@ -39,8 +39,9 @@ static void ShutDownSdl(void) {
     if (!layer::Windows().empty() || layer::DisplayLost()) {
         return;  // after a lost display, SDL would wait on it for ever
     }
-    // The GL driver that ChoosePixelFormat loaded to see whether the display
-    // offers OpenGL is let go first: SDL frees its driver data only when the
+    // The GL driver that ChoosePixelFormat had SDL load to see whether the
+    // display offers OpenGL (under any video driver but X11, whose GL the
+    // layer calls itself) is let go first: SDL frees its driver data only when the
     // last load is undone, and SDL_Quit does not undo loads.
     SDL_GL_UnloadLibrary();
     SDL_Quit();

@@ -115,7 +115,7 @@ static X11Window* FindWatchedId(unsigned long id) {
 
 // The X display and window behind a native window, or false when it is not
 // an X11 window.
-static bool NativeX11Window(SDL_Window* native, Display** display, Window* window) {
+bool layer::x11::NativeWindowIds(SDL_Window* native, Display** display, unsigned long* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (native == nullptr || !SDL_GetWindowWMInfo(native, &info) ||
@@ -426,7 +426,7 @@ void layer::x11::CatchErrors(void) {
 void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
     Display* display = nullptr;
     Window id = 0;
-    if (!NativeX11Window(native, &display, &id)) {
+    if (!layer::x11::NativeWindowIds(native, &display, &id)) {
         return;
     }
     x11State.windows.push_back(
@@ -488,15 +488,6 @@ Display* layer::x11::Connection(void) {
     return x11State.displayLost ? nullptr : x11State.display;
 }
 
-bool layer::x11::NativeWindowIds(SDL_Window* native, Display** display, unsigned long* window) {
-    Window id = 0;
-    if (!NativeX11Window(native, display, &id)) {
-        return false;
-    }
-    *window = id;
-    return true;
-}
-
 SDL_Window* layer::x11::WatchedWindowOfId(unsigned long id) {
     X11Window* watched = FindWatchedId(id);
     return watched != nullptr ? watched->native : nullptr;
@@ -518,7 +509,7 @@ void layer::x11::NoteEvent(const SDL_SysWMmsg& message) {
 void layer::x11::SetClassName(SDL_Window* native, const char* className) {
     Display* display = nullptr;
     Window id = 0;
-    if (!NativeX11Window(native, &display, &id)) {
+    if (!layer::x11::NativeWindowIds(native, &display, &id)) {
         return;
     }
     std::vector<char> name(className, className + std::strlen(className) + 1);
@@ -532,7 +523,7 @@ void layer::x11::SetClassName(SDL_Window* native, const char* className) {
 bool layer::x11::CanTakeFocusNow(SDL_Window* native) {
     Display* display = nullptr;
     Window id = 0;
-    if (!NativeX11Window(native, &display, &id)) {
+    if (!layer::x11::NativeWindowIds(native, &display, &id)) {
         return true;
     }
     XWindowAttributes attributes = {};
@@ -576,7 +567,7 @@ void layer::x11::FollowForeignWindow(SDL_Window* native) {
     Display* display = nullptr;
     Window id = 0;
     XWindowAttributes attributes = {};
-    if (x11State.displayLost || !NativeX11Window(native, &display, &id) ||
+    if (x11State.displayLost || !layer::x11::NativeWindowIds(native, &display, &id) ||
         XGetWindowAttributes(display, id, &attributes) == 0) {
         return;
     }
@@ -586,7 +577,7 @@ void layer::x11::FollowForeignWindow(SDL_Window* native) {
 void layer::x11::SetIcon(SDL_Window* native, const std::vector<unsigned long>& icon) {
     Display* display = nullptr;
     Window id = 0;
-    if (icon.empty() || !NativeX11Window(native, &display, &id)) {
+    if (icon.empty() || !layer::x11::NativeWindowIds(native, &display, &id)) {
         return;
     }
     // Format 32 takes the values as longs, whatever their width.
@@ -611,7 +602,7 @@ static Bool IsTimestampEvent(Display*, XEvent* event, XPointer argument) {
 bool layer::x11::Activate(SDL_Window* native) {
     Display* display = nullptr;
     Window id = 0;
-    if (x11State.displayLost || !NativeX11Window(native, &display, &id)) {
+    if (x11State.displayLost || !layer::x11::NativeWindowIds(native, &display, &id)) {
         return false;
     }
     // The server's present time, as the time of the change it reports for a

@@ -30,7 +30,7 @@ void AdoptConnections(bool adopting);
 // when it opens its first; LoadGlDriverEarly loads the GL driver for it on a
 // thread of its own, while SDL's video starts. WaitForGlDriver waits for
 // that load to end (at once when none runs) and closes the connection if SDL
-// did not take it; SDL's own GL calls come after it.
+// did not take it; the layer's GL calls come after it.
 void OpenConnectionEarly(void);
 void LoadGlDriverEarly(void);
 void WaitForGlDriver(void);
