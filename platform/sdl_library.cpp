@@ -4,7 +4,10 @@
 // loaded with the program they cost the start-up twice: mapping them before
 // main, and a GL driver that resolves its symbols past each of them on its
 // way to its own. Loaded here, with RTLD_LOCAL, SDL and its libraries stay
-// out of the program's global symbol scope.
+// out of the program's global symbol scope. Their functions are bound when
+// first called (lazy binding): most of the audio libraries' never are, and
+// the load is shorter by the lookups (about 0.6 ms), which the GL driver's
+// load on its own thread waits for.
 //
 // Each SDL function the layer calls is defined below with SDL's own
 // declaration (its header checks the signature) and forwards to SDL's. A
@@ -23,7 +26,7 @@
 // SDL older than 2.26, which lacks a function below) ends the program as the
 // dynamic loader would have: a line on standard error, exit code 127.
 static void* SdlFunction(const char* name) {
-    static void* const library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    static void* const library = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
     void* function = library != nullptr ? dlsym(library, name) : nullptr;
     if (function == nullptr) {
         const char* why = dlerror();

@@ -138,6 +138,9 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
     if (forks) {
         layer::x11::LoadGlDriverEarly();
     }
+    if (x11) {
+        layer::x11::InternAtomsAhead();
+    }
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (x11) {
         if (started) {

@@ -73,6 +73,7 @@ static struct {
     sigjmp_buf openReturn;              // where a connection lost while opening resumes
     bool windowsWatched = false;        // the connection of the watched windows is known
     Display* display = nullptr;         // SDL's X11 connection, from the start of its video
+    bool glxAsked = false;              // whether the server offers GLX has been asked
     int glxFirstError = -1;             // GLX's first error code on it, -1 without GLX
     std::atomic<bool> displayLost{false};        // the connection broke
     std::atomic<unsigned long> errorCount{0};    // X protocol errors since the start
@@ -223,6 +224,22 @@ static void SyncWithServer(void) {
     }
 }
 
+// Asks once whether the server offers GLX on SDL's connection, and GLX's
+// first error code (for the errors that name no window: see RecordXError).
+static void AskForGlx(void) {
+    Display* display = x11State.display;
+    if (x11State.glxAsked || display == nullptr || x11State.displayLost) {
+        return;
+    }
+    x11State.glxAsked = true;
+    int major = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    if (XQueryExtension(display, "GLX", &major, &firstEvent, &firstError)) {
+        x11State.glxFirstError = firstError;
+    }
+}
+
 // Loads the GL driver for one connection: the first GLX request on it makes
 // GL's dispatch library load Mesa's GLX and DRI driver (LLVM with it) and set
 // the driver up for the connection's screens, about half of the time to the
@@ -362,8 +379,44 @@ void layer::x11::LoadGlDriverEarly(void) {
                             pthread_create(&x11State.watch, nullptr, WatchConnection, display) == 0;
 }
 
+// The atoms SDL's X11 video interns one by one as it starts (its window
+// manager hints, drag and drop, the clipboard, the keyboard layout, the
+// monitors' EDID), those of each window it makes, and the backend's own.
+// All are atoms SDL makes when they do not exist yet (the ones it only looks
+// up, such as _MOTIF_WM_HINTS, are left out: asking here would make them);
+// names SDL does not ask for cost nothing but their place in the request.
+// clang-format off
+static const char* const atomsAhead[] = {
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_NAME", "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FOCUSED", "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE",
+    "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_ALLOWED_ACTIONS",
+    "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_ICON",
+    "_NET_WM_PING", "_NET_WM_WINDOW_OPACITY", "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW",
+    "_NET_FRAME_EXTENTS", "_SDL_WAKEUP", "UTF8_STRING", "PRIMARY", "XdndEnter",
+    "XdndPosition", "XdndStatus", "XdndTypeList", "XdndActionCopy", "XdndDrop",
+    "XdndFinished", "XdndSelection", "XKLAVIER_STATE", "_NET_SUPPORTING_WM_CHECK", "EDID",
+    "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "STRING", "XdndAware",
+    "WIN32_LAYER_TIMESTAMP"};
+// clang-format on
+
+void layer::x11::InternAtomsAhead(void) {
+    Display* display = x11State.handedOver;
+    if (display == nullptr || x11State.displayLost) {
+        return;
+    }
+    const int count = static_cast<int>(sizeof(atomsAhead) / sizeof(atomsAhead[0]));
+    std::vector<char*> names;
+    for (const char* name : atomsAhead) {
+        names.push_back(const_cast<char*>(name));  // Xlib does not change them
+    }
+    std::vector<Atom> atoms(count);
+    XInternAtoms(display, names.data(), count, False, atoms.data());
+}
+
 void layer::x11::WaitForGlDriver(void) {
     if (x11State.driverLoadStarted) {
+        AskForGlx();  // asked while the load runs, instead of with the first window
         x11State.driverLoadStarted = false;
         pthread_join(x11State.driverLoad, nullptr);
     }
@@ -423,6 +476,17 @@ void layer::x11::CatchErrors(void) {
     }
 }
 
+bool layer::x11::GlxOffered(Display* display) {
+    if (display != nullptr && display == x11State.display) {
+        AskForGlx();
+        return x11State.glxFirstError >= 0;
+    }
+    int major = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    return display != nullptr && XQueryExtension(display, "GLX", &major, &firstEvent, &firstError);
+}
+
 void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
     Display* display = nullptr;
     Window id = 0;
@@ -435,12 +499,7 @@ void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
         x11State.windowsWatched = true;
         x11State.display = display;
         XSetIOErrorExitHandler(display, ContinueAfterDisplayLoss, nullptr);
-        int major = 0;
-        int firstEvent = 0;
-        int firstError = 0;
-        if (XQueryExtension(display, "GLX", &major, &firstEvent, &firstError)) {
-            x11State.glxFirstError = firstError;
-        }
+        AskForGlx();
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
     }
 }
@@ -707,6 +766,7 @@ bool layer::x11::SelectionOwned(const std::string&) {
     return false;
 }
 void layer::x11::LoadGlDriverEarly(void) {}
+void layer::x11::InternAtomsAhead(void) {}
 void layer::x11::WaitForGlDriver(void) {}
 bool layer::x11::ConnectionBroken(void) {
     return false;
@@ -716,6 +776,9 @@ bool layer::x11::DisplayAnswers(void) {
     return true;
 }
 void layer::x11::CatchErrors(void) {}
+bool layer::x11::GlxOffered(_XDisplay*) {
+    return false;
+}
 void layer::x11::WatchWindow(SDL_Window*, const char*) {}
 void layer::x11::ForgetWindow(SDL_Window*) {}
 bool layer::x11::WindowLost(SDL_Window*) {

@@ -31,8 +31,12 @@ void AdoptConnections(bool adopting);
 // thread of its own, while SDL's video starts. WaitForGlDriver waits for
 // that load to end (at once when none runs) and closes the connection if SDL
 // did not take it; the layer's GL calls come after it.
+// InternAtomsAhead asks for the atoms that SDL's video and its windows and
+// this backend intern one at a time, on that connection, in one round trip:
+// Xlib keeps them, and the later calls for them wait for no answer.
 void OpenConnectionEarly(void);
 void LoadGlDriverEarly(void);
+void InternAtomsAhead(void);
 void WaitForGlDriver(void);
 // Whether a client owns the X selection `name`, asked on the connection
 // OpenConnectionEarly opened (false without it).
@@ -46,6 +50,9 @@ void NoteConnectionBroken(void);
 // Waits for the server to answer every request made so far; false when the
 // connection is (now found) broken.
 bool DisplayAnswers(void);
+// Whether the X server offers GLX on `display`: asked once for SDL's
+// connection, every time for any other.
+bool GlxOffered(_XDisplay* display);
 // Starts watching a native window SDL has just made, under the window's
 // title (for the line that tells of its loss); the first one also keeps a
 // broken connection from ending the process. Nothing for a non-X11 window.

@@ -125,12 +125,9 @@ bool layer::glx::Offered(void) {
     int screen = 0;
     if (!glxState.asked && Connection(&display, &screen)) {
         glxState.asked = true;
-        int errorBase = 0;
-        int eventBase = 0;
         int rgba[] = {GLX_RGBA, None};
-        XVisualInfo* visual = glXQueryExtension(display, &errorBase, &eventBase)
-                                  ? glXChooseVisual(display, screen, rgba)
-                                  : nullptr;
+        XVisualInfo* visual =
+            layer::x11::GlxOffered(display) ? glXChooseVisual(display, screen, rgba) : nullptr;
         glxState.offered = visual != nullptr;
         if (visual != nullptr) {
             XFree(visual);
