@@ -149,10 +149,9 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
 }
 
 void layer::GiveIconAfterFirstFrame(HWND window) {
-    PlatformWindow* record = layer::FindWindowRecord(window);
-    if (record != nullptr && record->iconDue && record->sdlWindow != nullptr) {
-        record->iconDue = false;
-        layer::x11::SetIcon(record->sdlWindow, layer::ExecutableIcon());
+    if (window->iconDue && window->sdlWindow != nullptr) {
+        window->iconDue = false;
+        layer::x11::SetIcon(window->sdlWindow, layer::ExecutableIcon());
     }
 }
 

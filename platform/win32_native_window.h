@@ -15,7 +15,8 @@ bool CreateNativeWindow(HWND window, bool opengl);
 // Gives a native window made for OpenGL the executable's icon once its
 // first frame is shown (window managers follow the icon of a mapped window):
 // its 700 KB to the X server are not on the way to that frame. Nothing for
-// any other window, or after the first frame.
+// any other window, or after the first frame. Called at every swap, with a
+// window the caller has found live: nothing is looked up.
 void GiveIconAfterFirstFrame(HWND window);
 // Destroys a window's native window, if it has one.
 void DestroyNativeWindow(HWND window);

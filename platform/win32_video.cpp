@@ -41,8 +41,8 @@ static void ShutDownSdl(void) {
     }
     // The GL driver that ChoosePixelFormat had SDL load to see whether the
     // display offers OpenGL (under any video driver but X11, whose GL the
-    // layer calls itself) is let go first: SDL frees its driver data only when the
-    // last load is undone, and SDL_Quit does not undo loads.
+    // layer calls itself) is let go first: SDL frees its driver data only
+    // when the last load is undone, and SDL_Quit does not undo loads.
     SDL_GL_UnloadLibrary();
     SDL_Quit();
 }

@@ -405,13 +405,12 @@ void layer::x11::InternAtomsAhead(void) {
     if (display == nullptr || x11State.displayLost) {
         return;
     }
-    const int count = static_cast<int>(sizeof(atomsAhead) / sizeof(atomsAhead[0]));
     std::vector<char*> names;
     for (const char* name : atomsAhead) {
         names.push_back(const_cast<char*>(name));  // Xlib does not change them
     }
-    std::vector<Atom> atoms(count);
-    XInternAtoms(display, names.data(), count, False, atoms.data());
+    std::vector<Atom> atoms(names.size());
+    XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
 }
 
 void layer::x11::WaitForGlDriver(void) {
@@ -476,15 +475,9 @@ void layer::x11::CatchErrors(void) {
     }
 }
 
-bool layer::x11::GlxOffered(Display* display) {
-    if (display != nullptr && display == x11State.display) {
-        AskForGlx();
-        return x11State.glxFirstError >= 0;
-    }
-    int major = 0;
-    int firstEvent = 0;
-    int firstError = 0;
-    return display != nullptr && XQueryExtension(display, "GLX", &major, &firstEvent, &firstError);
+bool layer::x11::GlxOffered(void) {
+    AskForGlx();
+    return x11State.glxFirstError >= 0;
 }
 
 void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
@@ -776,7 +769,7 @@ bool layer::x11::DisplayAnswers(void) {
     return true;
 }
 void layer::x11::CatchErrors(void) {}
-bool layer::x11::GlxOffered(_XDisplay*) {
+bool layer::x11::GlxOffered(void) {
     return false;
 }
 void layer::x11::WatchWindow(SDL_Window*, const char*) {}

@@ -50,9 +50,9 @@ void NoteConnectionBroken(void);
 // Waits for the server to answer every request made so far; false when the
 // connection is (now found) broken.
 bool DisplayAnswers(void);
-// Whether the X server offers GLX on `display`: asked once for SDL's
-// connection, every time for any other.
-bool GlxOffered(_XDisplay* display);
+// Whether the X server offers GLX on SDL's connection, asked once (false
+// without the connection).
+bool GlxOffered(void);
 // Starts watching a native window SDL has just made, under the window's
 // title (for the line that tells of its loss); the first one also keeps a
 // broken connection from ending the process. Nothing for a non-X11 window.

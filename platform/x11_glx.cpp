@@ -127,7 +127,7 @@ bool layer::glx::Offered(void) {
         glxState.asked = true;
         int rgba[] = {GLX_RGBA, None};
         XVisualInfo* visual =
-            layer::x11::GlxOffered(display) ? glXChooseVisual(display, screen, rgba) : nullptr;
+            layer::x11::GlxOffered() ? glXChooseVisual(display, screen, rgba) : nullptr;
         glxState.offered = visual != nullptr;
         if (visual != nullptr) {
             XFree(visual);

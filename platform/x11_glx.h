@@ -2,9 +2,9 @@
 // through GLX itself, on SDL's X11 connection. SDL's own GL support would
 // first make a probe window and context to learn the driver's extensions
 // (about 5 ms on the way to the first frame); the layer needs none of what
-// it learns. The surface calls down into it; it
-// calls only the X11 backend. With another video driver it is not used:
-// SDL's GL support (EGL on Wayland) serves there.
+// it learns. The surface calls down into it; it calls only the X11 backend.
+// With another video driver it is not used: SDL's GL support (EGL on
+// Wayland) serves there.
 #ifndef WATCH_PLATFORM_X11_GLX_H
 #define WATCH_PLATFORM_X11_GLX_H
 
