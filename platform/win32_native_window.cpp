@@ -142,6 +142,7 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     record->sdlWindow = native;
     record->sdlHasGl = opengl;
     record->iconDue = opengl;
+    record->firstFrameDue = opengl;
     record->fullscreen = fullscreen;
     layer::NotePixelSize(record);
     layer::x11::WatchWindow(native, record->title.c_str());

@@ -266,6 +266,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         return FALSE;
     }
     layer::NoteFrameSwapped();
+    record->firstFrameDue = false;
     layer::GiveIconAfterFirstFrame(record);
     layer::PaceAfterSwap(record->sdlWindow);
     ++contextState.swapCount;

@@ -4,7 +4,8 @@
 // PeekMessageA hands out posted messages first (oldest first), then WM_QUIT
 // once PostQuitMessage has run, then input. When none waits it pumps SDL's
 // events: input becomes input messages, X events go to the X11 backend, and
-// SDL's quit event tells of a lost Wayland display. Endings from outside
+// SDL's quit event tells of a lost Wayland display. A window just shown for
+// OpenGL has its first frame drawn before the first pump. Endings from outside
 // become close requests here too: on each PeekMessageA the queue asks the
 // backends whether a termination signal came, a native window was destroyed
 // by another program or the display was lost, and posts WM_CLOSE for it.
@@ -208,6 +209,13 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
         return TRUE;
     }
     if (!layer::VideoStarted() || layer::DisplayLost()) {
+        return FALSE;
+    }
+    // A window just shown draws its first frame before SDL's events are
+    // read: SDL answers the first focus and crossing events with a dozen
+    // round trips to the server (1-2 ms), which then come after the first
+    // image instead of before it. Once per window.
+    if (layer::TakeFirstFrameDue()) {
         return FALSE;
     }
     PumpSdlEvents();  // may send size and focus messages, which may post

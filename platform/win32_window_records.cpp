@@ -55,6 +55,17 @@ void layer::SendSizesAgain(void) {
     }
 }
 
+bool layer::TakeFirstFrameDue(void) {
+    bool due = false;
+    for (PlatformWindow* record : recordsState.windows) {
+        if (record->firstFrameDue && record->visible) {
+            record->firstFrameDue = false;
+            due = true;
+        }
+    }
+    return due;
+}
+
 const std::vector<PlatformWindow*>& layer::Windows(void) {
     return recordsState.windows;
 }

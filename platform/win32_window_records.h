@@ -59,6 +59,7 @@ struct PlatformWindow {
     bool fullscreen;                        // made as a fullscreen window of the display mode
     bool sizeAgain;                         // WM_SIZE is sent again at the next PeekMessageA
     bool iconDue;                           // the native window gets its icon after its first frame
+    bool firstFrameDue;                     // made for OpenGL, not swapped yet (see PeekMessageA)
     PlatformDeviceContext* deviceContext;   // its own device context
     int pixelFormat;                        // format number set by SetPixelFormat, 0 before
     unsigned long foreignId;                // X id of the foreign window it draws on, 0 for none
@@ -105,6 +106,9 @@ void NotePixelSize(PlatformWindow* record);
 // Sends WM_SIZE with the client size again to the windows whose sizeAgain
 // is set (and clears it).
 void SendSizesAgain(void);
+// Whether a shown window still waits for its first frame, which is then no
+// longer waited for: each window answers true once at most.
+bool TakeFirstFrameDue(void);
 // Records where the native window (the client area) now is, in SDL's units.
 void NoteClientPosition(HWND window, int clientX, int clientY);
 // Records a new client size from the native window and sends WM_SIZE.

@@ -236,6 +236,45 @@ TEST_F(PixelFormatTest, SwapBuffersNeedsACurrentContextAndCallsTheHook) {
     EXPECT_EQ(lastSwapCount, 2);
 }
 
+// A window made for OpenGL and just shown draws its first frame before SDL's
+// events are read (SDL answers the first focus and crossing events with a
+// dozen round trips to the server): the first look that finds nothing posted
+// hands out nothing, so the program draws, and the next hands out the input.
+// Once per window: a window that never swaps gets its input at the second
+// look, and after the first frame input comes at the first look.
+TEST_F(PixelFormatTest, ShownGlWindowDrawsItsFirstFrameBeforeInputIsRead) {
+    HDC dc = NewGlDc();
+    ASSERT_NE(dc, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc, NewContext(dc)));
+    ASSERT_TRUE(ShowWindow(windows.back(), SW_SHOW) == FALSE) << "it was hidden";
+    auto pushKey = [this] {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = SDL_GetWindowID(Native());
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.scancode = SDL_SCANCODE_A;
+        event.key.keysym.sym = SDLK_a;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    };
+    pushKey();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        EXPECT_NE(msg.message, UINT(WM_KEYDOWN)) << "input read before the first frame";
+    }
+    EXPECT_EQ(DrainOnly({WM_KEYDOWN}).size(), 1u) << "nor later than the next look";
+    pushKey();
+    EXPECT_EQ(DrainOnly({WM_KEYDOWN}).size(), 1u) << "once per window";
+
+    HDC second = NewGlDc();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(second, NewContext(second)));
+    ShowWindow(windows.back(), SW_SHOW);
+    ASSERT_TRUE(SwapBuffers(second));
+    pushKey();
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE))
+        << "after its first frame, input comes at the first look";
+}
+
 // A window made for OpenGL gets the executable's icon with its first frame,
 // not before: the icon's 700 KB to the X server would delay that frame.
 TEST_F(PixelFormatTest, GlWindowGetsItsIconWithItsFirstFrame) {
