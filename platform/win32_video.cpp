@@ -97,18 +97,9 @@ static void SetSdlHints(void) {
 }
 
 // Starts SDL's video with one driver (NULL: the one SDL_VIDEODRIVER names).
-// With emptyComposeTable, an X11 start reads an empty compose table (see
-// EnsureVideo); the variable goes again at once, so that programs the layer
-// starts (message boxes) see the environment as it was. Only X11's input
-// method takes /dev/null quietly: xkbcommon, which SDL's Wayland driver
-// uses, cannot read it and says so on standard error.
-static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
+static bool StartVideoWith(const char* driver) {
     const char* named = driver != nullptr ? driver : std::getenv("SDL_VIDEODRIVER");
     const bool x11 = named != nullptr && strcasecmp(named, "x11") == 0;
-    const bool cut = emptyComposeTable && x11;
-    if (cut) {
-        setenv("XCOMPOSEFILE", "/dev/null", 1);
-    }
     // The GL driver, which every window of the program needs, is loaded for
     // X11's connection meanwhile, from before SDL itself is loaded (the two
     // loads share the dynamic loader, the rest of each runs beside the
@@ -151,9 +142,6 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
     if (eventsFirst) {
         SDL_QuitSubSystem(SDL_INIT_EVENTS);  // video holds them while it runs
     }
-    if (cut) {
-        unsetenv("XCOMPOSEFILE");
-    }
     if (noBus) {
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
@@ -165,16 +153,16 @@ static bool StartVideoWith(const char* driver, bool emptyComposeTable) {
 // Left to itself SDL would go on to its offscreen driver when the named
 // display cannot be reached, and windows would seem to be made where nobody
 // can see them. A driver the user chose with SDL_VIDEODRIVER is used as is.
-static bool StartVideoDriver(bool emptyComposeTable) {
+static bool StartVideoDriver(void) {
     if (Named("SDL_VIDEODRIVER")) {
-        return StartVideoWith(nullptr, emptyComposeTable);
+        return StartVideoWith(nullptr);
     }
     const struct {
         const char* variable;
         const char* driver;
     } realDrivers[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
     for (const auto& real : realDrivers) {
-        if (Named(real.variable) && StartVideoWith(real.driver, emptyComposeTable)) {
+        if (Named(real.variable) && StartVideoWith(real.driver)) {
             return true;
         }
     }
@@ -198,16 +186,6 @@ static double X11DesktopScale(void) {
     return std::min(std::max(scale, 1.0), 8.0);
 }
 
-// Whether the user has chosen a compose table for the X input method: in
-// XCOMPOSEFILE, or in the ~/.XCompose it reads when that is unset.
-static bool ComposeTableChosen(void) {
-    if (std::getenv("XCOMPOSEFILE") != nullptr) {
-        return true;
-    }
-    const char* home = std::getenv("HOME");
-    return home != nullptr && access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0;
-}
-
 bool layer::EnsureVideo(void) {
     if (videoState.started) {
         return true;
@@ -222,17 +200,11 @@ bool layer::EnsureVideo(void) {
         return false;
     }
     layer::x11::CatchErrors();
-    // When video starts, the display's input method reads the locale's compose
-    // table (thousands of lines: about 10 ms in a UTF-8 locale). The program
-    // composes nothing: it takes keys as they are pressed and TranslateMessage
-    // makes its characters. So, unless the user has chosen a table, SDL's X11
-    // video starts with an empty one (StartVideoWith).
     // SDL's start talks to the X server at length; a server that dies
     // meanwhile makes it fail (see CallDriver).
     layer::x11::AdoptConnections(true);
     bool started = false;
-    const bool emptyComposeTable = !ComposeTableChosen();
-    auto start = [&started, emptyComposeTable] { started = StartVideoDriver(emptyComposeTable); };
+    auto start = [&started] { started = StartVideoDriver(); };
     layer::CallDriver(start);
     layer::x11::AdoptConnections(false);
     if (!started) {

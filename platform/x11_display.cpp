@@ -88,7 +88,7 @@ static struct {
     bool watchStarted = false;          // the watch over the connection meanwhile runs
     pthread_t watch;                    // its thread
     int watchWake = -1;                 // an eventfd that wakes it when the load is over
-    std::atomic<bool> loadOver{false};  // the load has been waited for: the watch ends
+    std::atomic<bool> loadOver{false};  // the load is over (or never began): the watch ends
 } x11State;
 
 // An adopted connection is being opened on this thread (see XOpenDisplay).
@@ -257,10 +257,25 @@ static void LoadGlDriverOn(void* connection) {
     }
 }
 
+// Wakes the watch over the connection (see WatchConnection).
+static void WakeWatch(void) {
+    const uint64_t wake = 1;
+    if (write(x11State.watchWake, &wake, sizeof(wake)) < 0) {
+        // cannot fail on a fresh eventfd; the watch still ends at its next look
+    }
+}
+
 // The thread of LoadGlDriverOn, guarded like every call into the driver: a
-// server that dies meanwhile abandons the load.
+// server that dies meanwhile abandons the load. Once the load is over the
+// watch ends, as only the thread that waits for the load can still be
+// waiting on the server: it goes at once, beside this thread's own end,
+// rather than after it.
 static void* LoadGlDriver(void* connection) {
     layer::posix::CallGuarded(LoadGlDriverOn, connection, layer::x11::ConnectionBroken);
+    x11State.loadOver = true;
+    if (x11State.watchStarted) {
+        WakeWatch();
+    }
     return nullptr;
 }
 
@@ -269,8 +284,8 @@ static void* LoadGlDriver(void* connection) {
 // requests sent on the one connection, neither learning that it broke. The
 // socket's hang-up shows here; the loss is recorded and told, and its close
 // has the grace of every lost display's (posix::GiveLostDisplayItsGrace).
-// WaitForGlDriver wakes it through x11State.watchWake the moment the load
-// is over: the join is on the way to the first frame.
+// The driver's thread wakes it through x11State.watchWake the moment the
+// load is over: its end is on the way to the first frame.
 static void* WatchConnection(void* connection) {
     Display* display = static_cast<Display*>(connection);
     struct pollfd watched[2] = {{ConnectionNumber(display), POLLRDHUP, 0},
@@ -281,6 +296,10 @@ static void* WatchConnection(void* connection) {
             (watched[0].revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) {
             NoteDisplayLoss(display);
         }
+    }
+    uint64_t wakes = 0;
+    if (read(x11State.watchWake, &wakes, sizeof(wakes)) < 0) {
+        // nothing to take (EAGAIN): the watch ended on the display's loss
     }
     return nullptr;
 }
@@ -330,6 +349,16 @@ extern "C" Display* XOpenDisplay(const char* name) {
     return display;
 }
 
+// Xlib's XOpenIM, as every library of the process calls it: there is no
+// input method. The program takes keys as they are pressed and
+// TranslateMessage makes their characters, so SDL's X11 video opens none
+// (whose start would read the locale's compose table, thousands of lines in
+// a UTF-8 locale) and its windows make no input context (two round trips
+// each, on the way to the first frame). The arguments are Xlib's own.
+extern "C" XIM XOpenIM(Display*, struct _XrmHashBucketRec*, char*, char*) {
+    return nullptr;
+}
+
 // Xlib's XCloseDisplay, as every library of the process calls it: SDL's own
 // connection (which SDL closes when its video fails to start, or at the end)
 // waits for the GL driver's load on it to end first.
@@ -370,13 +399,20 @@ void layer::x11::LoadGlDriverEarly(void) {
         return;
     }
     x11State.loadOver = false;
+    if (x11State.watchWake < 0) {
+        x11State.watchWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
+    // The watch starts first, so that it is known to run when the load ends.
+    x11State.watchStarted = x11State.watchWake >= 0 &&
+                            pthread_create(&x11State.watch, nullptr, WatchConnection, display) == 0;
     x11State.driverLoadStarted =
         pthread_create(&x11State.driverLoad, nullptr, LoadGlDriver, display) == 0;
-    if (x11State.driverLoadStarted && x11State.watchWake < 0) {
-        x11State.watchWake = eventfd(0, EFD_CLOEXEC);
+    if (!x11State.driverLoadStarted && x11State.watchStarted) {
+        x11State.loadOver = true;
+        WakeWatch();
+        pthread_join(x11State.watch, nullptr);
+        x11State.watchStarted = false;
     }
-    x11State.watchStarted = x11State.driverLoadStarted && x11State.watchWake >= 0 &&
-                            pthread_create(&x11State.watch, nullptr, WatchConnection, display) == 0;
 }
 
 // The atoms SDL's X11 video interns one by one as it starts (its window
@@ -387,14 +423,14 @@ void layer::x11::LoadGlDriverEarly(void) {
 // names SDL does not ask for cost nothing but their place in the request.
 // clang-format off
 static const char* const atomsAhead[] = {
-    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_NAME", "WM_LOCALE_NAME", "_NET_WM_STATE",
-    "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FOCUSED", "_NET_WM_STATE_MAXIMIZED_VERT",
-    "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE",
-    "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_ALLOWED_ACTIONS",
-    "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_ICON",
-    "_NET_WM_PING", "_NET_WM_WINDOW_OPACITY", "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW",
-    "_NET_FRAME_EXTENTS", "_SDL_WAKEUP", "UTF8_STRING", "PRIMARY", "XdndEnter",
-    "XdndPosition", "XdndStatus", "XdndTypeList", "XdndActionCopy", "XdndDrop",
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_NAME", "WM_LOCALE_NAME",
+    "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FOCUSED",
+    "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
+    "_NET_WM_ICON", "_NET_WM_PING", "_NET_WM_WINDOW_OPACITY", "_NET_WM_USER_TIME",
+    "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS", "_SDL_WAKEUP", "UTF8_STRING", "PRIMARY",
+    "XdndEnter", "XdndPosition", "XdndStatus", "XdndTypeList", "XdndActionCopy", "XdndDrop",
     "XdndFinished", "XdndSelection", "XKLAVIER_STATE", "_NET_SUPPORTING_WM_CHECK", "EDID",
     "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "STRING", "XdndAware",
     "WIN32_LAYER_TIMESTAMP"};
@@ -417,15 +453,11 @@ void layer::x11::WaitForGlDriver(void) {
     if (x11State.driverLoadStarted) {
         AskForGlx();  // asked while the load runs, instead of with the first window
         x11State.driverLoadStarted = false;
-        pthread_join(x11State.driverLoad, nullptr);
+        pthread_join(x11State.driverLoad, nullptr);  // whose end woke the watch
     }
     x11State.loadOver = true;
     if (x11State.watchStarted) {
         x11State.watchStarted = false;
-        const uint64_t wake = 1;
-        if (write(x11State.watchWake, &wake, sizeof(wake)) < 0) {
-            // cannot fail on a fresh eventfd; the watch still ends at its next look
-        }
         pthread_join(x11State.watch, nullptr);
     }
     Display* unused = x11State.handedOver;
