@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
