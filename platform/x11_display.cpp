@@ -752,35 +752,17 @@ std::string layer::x11::FontOfPixelSize(int pixels) {
     if (display == nullptr) {
         return "";
     }
-    // The installed regular Latin-1 fonts, by their pixel size (the seventh
-    // field of the name): the largest not above the size asked for, else
-    // the smallest above it.
     int count = 0;
     char** names = XListFonts(display, "-*-*-medium-r-normal--*-*-*-*-*-*-iso8859-1", 4000, &count);
-    std::string best;
-    int bestSize = 0;
+    std::vector<std::string> installed;
     for (int i = 0; i < count; ++i) {
-        const char* field = names[i];
-        for (int dashes = 0; dashes < 7 && field != nullptr; ++dashes) {
-            field = std::strchr(field + 1, '-');
-        }
-        const int size = field != nullptr ? std::atoi(field + 1) : 0;
-        if (size <= 0) {
-            continue;  // a scalable font's name: no size of its own
-        }
-        const bool better =
-            best.empty() || (size <= pixels ? (bestSize > pixels || size > bestSize)
-                                            : (bestSize > pixels && size < bestSize));
-        if (better) {
-            best = names[i];
-            bestSize = size;
-        }
+        installed.emplace_back(names[i]);
     }
     if (names != nullptr) {
         XFreeFontNames(names);
     }
     XCloseDisplay(display);
-    return best;
+    return layer::x11::FontNearestPixelSize(installed, pixels);
 }
 
 #else  // an SDL without its X11 driver: there is never an X11 window
@@ -855,3 +837,39 @@ std::string layer::x11::FontOfPixelSize(int) {
 }
 
 #endif  // SDL_VIDEO_DRIVER_X11
+
+// The pixel size of an X core font's name: the number after its seventh
+// dash ("-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso8859-1" is 13
+// pixels, 120 tenths of a point); 0 for a scalable font's name (whose sizes
+// are 0) or a name with fewer fields.
+static int PixelSizeOfFontName(const std::string& name) {
+    size_t field = 0;
+    for (int dashes = 0; dashes < 7; ++dashes) {
+        field = name.find('-', field);
+        if (field == std::string::npos) {
+            return 0;
+        }
+        ++field;
+    }
+    return std::atoi(name.c_str() + field);
+}
+
+std::string layer::x11::FontNearestPixelSize(const std::vector<std::string>& names, int pixels) {
+    // The largest not above the size asked for, else the smallest above it.
+    std::string best;
+    int bestSize = 0;
+    for (const std::string& name : names) {
+        const int size = PixelSizeOfFontName(name);
+        if (size <= 0) {
+            continue;  // a scalable font's name: no size of its own
+        }
+        const bool better =
+            best.empty() || (size <= pixels ? (bestSize > pixels || size > bestSize)
+                                            : (bestSize > pixels && size < bestSize));
+        if (better) {
+            best = name;
+            bestSize = size;
+        }
+    }
+    return best;
+}

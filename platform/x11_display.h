@@ -103,6 +103,10 @@ double XftScale(void);
 // The name of an installed X core font (Latin-1, regular) of about `pixels`
 // pixels, "" when there is none or no X display.
 std::string FontOfPixelSize(int pixels);
+// Of X core font names, the one whose pixel size (the seventh field of the
+// name) is the largest not above `pixels`, else the smallest above it; ""
+// when none has a size of its own (scalable fonts' names say 0).
+std::string FontNearestPixelSize(const std::vector<std::string>& names, int pixels);
 
 // Foreign windows: other programs' X windows, which the layer draws on. The
 // queries use a connection of the backend's own to the display DISPLAY

@@ -19,6 +19,7 @@
 
 #include "platform/test_seam.h"
 #include "platform/win32.h"
+#include "platform/x11_display.h"
 #include "tests/layer_fixture.h"
 
 static std::vector<unsigned char> ReadFile(const std::string& path) {
@@ -303,6 +304,40 @@ TEST(MessageBoxTest, HookSeesEveryBoxAndAnswersIt) {
     EXPECT_EQ(MessageBoxA(nullptr, "failed", "Error", MB_OK), 0) << "a failed call shows nothing";
     PlatformSetMessageBoxHook(nullptr);
     EXPECT_EQ(boxesSeen.size(), 2u);
+}
+
+// The X core font a box on a scaled desktop is drawn in: chosen by the
+// pixel size of each name, never by its point size or resolution, from names
+// as a server lists them (a scalable font's zeros, an empty field, a name cut
+// short among them).
+TEST(MessageBoxTest, FontIsChosenByPixelSize) {
+    const std::vector<std::string> installed = {
+        "-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso8859-1",
+        "-misc-fixed-medium-r-normal--7-50-75-75-c-50-iso8859-1",
+        "-misc-fixed-medium-r-normal--0-0-75-75-c-0-iso8859-1",
+        "-misc-fixed-medium-r-normal--20-200-75-75-c-100-iso8859-1",
+        "-sony-fixed-medium-r-normal--24-170-100-100-c-120-iso8859-1",
+        "-misc-fixed-medium-r-normal--18-120-100-100-c-90-iso8859-1",
+        "--fixed-medium-r-normal--16-120-100-100-c-80-iso8859-1",
+        "-misc-fixed-medium-r",
+    };
+    const struct {
+        int pixels;
+        const char* chosen;
+    } cases[] = {
+        {26, "-sony-fixed-medium-r-normal--24-170-100-100-c-120-iso8859-1"},  // 192 dpi
+        {13, "-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso8859-1"},
+        {14, "-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso8859-1"},
+        {17, "--fixed-medium-r-normal--16-120-100-100-c-80-iso8859-1"},
+        {19, "-misc-fixed-medium-r-normal--18-120-100-100-c-90-iso8859-1"},
+        {3, "-misc-fixed-medium-r-normal--7-50-75-75-c-50-iso8859-1"},  // none smaller
+    };
+    for (const auto& wanted : cases) {
+        EXPECT_EQ(layer::x11::FontNearestPixelSize(installed, wanted.pixels), wanted.chosen)
+            << wanted.pixels << " pixels";
+    }
+    EXPECT_EQ(layer::x11::FontNearestPixelSize({installed[2], installed[7]}, 13), "")
+        << "a scalable name and a name cut short have no size";
 }
 
 // Display modes, and windows of the layer-test fixture's class made in them.
