@@ -359,6 +359,22 @@ extern "C" XIM XOpenIM(Display*, struct _XrmHashBucketRec*, char*, char*) {
     return nullptr;
 }
 
+// Xlib's XGetAtomName, as every library of the process calls it: an atom
+// the server does not know (BadAtom, which the error handler records and
+// lets pass) has the empty name instead of none. Any client can send the
+// program's windows a message naming such atoms (a drag's types), and SDL
+// compares the name it gets without looking for NULL. The name is Xlib's
+// kind of memory: the caller frees it with XFree.
+extern "C" char* XGetAtomName(Display* display, Atom atom) {
+    using Namer = char* (*)(Display*, Atom);
+    static const Namer name = reinterpret_cast<Namer>(dlsym(RTLD_NEXT, "XGetAtomName"));
+    char* known = name != nullptr ? name(display, atom) : nullptr;
+    if (known != nullptr) {
+        return known;
+    }
+    return static_cast<char*>(std::calloc(1, 1));
+}
+
 // Xlib's XCloseDisplay, as every library of the process calls it: SDL's own
 // connection (which SDL closes when its video fails to start, or at the end)
 // waits for the GL driver's load on it to end first.

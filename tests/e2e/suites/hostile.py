@@ -19,7 +19,7 @@ import time
 
 from harness.program import REPORT, TORN_DOWN, Program
 from harness.runner import check
-from harness.suite import Suite
+from harness.suite import Refused, Suite
 from harness.xserver import start_xvfb, stop_server, windows_named, x_client
 
 TIMEOUT = 30  # seconds a program gets to end once asked
@@ -377,6 +377,29 @@ def check_key_tap_shorter_than_a_frame(context):
             run.stop(wait_for_windows=False)
 
 
+def check_drag_of_atoms_that_do_not_exist(context):
+    """Another client drags onto the window a drop whose types are atoms the
+    server never made (tests/e2e/hostile_client.c): the program, which takes
+    no drops, goes on drawing and ends on its close request through the
+    teardown."""
+    run = Program(context, name="xdnd", extra_env=REPORT)
+    try:
+        run.wait_window()
+        for _ in range(3):
+            x_client(run.context, context.options.hostile_client, "xdnd", run.window)
+        time.sleep(1.0)  # for the messages to reach the program
+        code = run.process.poll()
+        check(code is None, f"a drag ended it: {ending_name(code) if code is not None else ''}: "
+                            f"{run.output().strip()[-400:]}")
+        x_client(run.context, context.close_tool, run.window)
+        code = run.wait_exit(TIMEOUT)
+        check(code == 0, f"closed after the drags: {ending_name(code)}")
+        if not context.wine:
+            check(TORN_DOWN in run.output(), f"after the drags: no teardown: {run.output()}")
+    finally:
+        run.stop(wait_for_windows=False)
+
+
 CHECKS = [
     check_closed_standard_descriptors,
     check_failures_without_a_usable_display_are_written,
@@ -387,7 +410,19 @@ CHECKS = [
     check_killed_box_ends_quietly,
     check_helpers_only_from_absolute_path,
     check_key_tap_shorter_than_a_frame,
+    check_drag_of_atoms_that_do_not_exist,
 ]
+def add_options(group):
+    group.add_argument("--hostile-client",
+                       help="tests/e2e/hostile_client: drags and floods of another client")
+
+
+def plan(options):
+    if not options.hostile_client:
+        raise Refused("suite hostile runs with --hostile-client")
+    return list(CHECKS)
+
+
 SUITE = Suite(
     name="hostile",
     summary="closed descriptors, a standard error nobody reads, a server that dies or stops, "
@@ -396,5 +431,8 @@ SUITE = Suite(
     # What the Windows build does itself: its descriptors and its keys. The
     # rest is our own Win32 layer's (its faults, report and endings).
     linux_only=frozenset(CHECKS) - {check_closed_standard_descriptors,
-                                    check_key_tap_shorter_than_a_frame},
+                                    check_key_tap_shorter_than_a_frame,
+                                    check_drag_of_atoms_that_do_not_exist},
+    add_options=add_options,
+    plan=plan,
 )
