@@ -431,8 +431,7 @@ SUITE = Suite(
     # What the Windows build does itself: its descriptors and its keys. The
     # rest is our own Win32 layer's (its faults, report and endings).
     linux_only=frozenset(CHECKS) - {check_closed_standard_descriptors,
-                                    check_key_tap_shorter_than_a_frame,
-                                    check_drag_of_atoms_that_do_not_exist},
+                                    check_key_tap_shorter_than_a_frame},
     add_options=add_options,
     plan=plan,
 )
