@@ -729,6 +729,23 @@ bool layer::x11::Activate(SDL_Window* native) {
     return true;
 }
 
+bool layer::x11::PointerPosition(int* x, int* y) {
+    Display* display = layer::x11::Connection();
+    if (display == nullptr) {
+        return false;
+    }
+    Window root = 0;
+    Window child = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX,
+                       &windowY, &buttons)) {
+        return false;  // the pointer is on another screen
+    }
+    return true;
+}
+
 // The value of Xft.dpi in a resource database's text ("Xft.dpi:\t192"), or 0.
 static double XftDpiOf(const char* resources) {
     const char* const name = "Xft.dpi:";
@@ -843,6 +860,9 @@ bool layer::x11::ForeignWindowSize(unsigned long, int*, int*) {
 void layer::x11::FollowForeignWindow(SDL_Window*) {}
 void layer::x11::SetIcon(SDL_Window*, const std::vector<unsigned long>&) {}
 bool layer::x11::Activate(SDL_Window*) {
+    return false;
+}
+bool layer::x11::PointerPosition(int*, int*) {
     return false;
 }
 double layer::x11::XftScale(void) {

@@ -97,6 +97,10 @@ void SetIcon(SDL_Window* native, const std::vector<unsigned long>& icon);
 // Raises a native window and asks the window manager to activate it, with
 // the server's present time; false (nothing done) for a non-X11 window.
 bool Activate(SDL_Window* native);
+// The pointer's position on the root window of SDL's connection, as the
+// server has it now (a pointer warped by another client included); false
+// without an X11 connection or when the server does not answer.
+bool PointerPosition(int* x, int* y);
 // The desktop's scale from Xft.dpi in the X resource database (192 gives
 // 2), or 0 when it does not say or there is no X display.
 double XftScale(void);

@@ -17,7 +17,7 @@ import signal
 import subprocess
 import time
 
-from harness.program import REPORT, TORN_DOWN, Program
+from harness.program import REPORT, TORN_DOWN, Program, program_command
 from harness.runner import check
 from harness.suite import Refused, Suite
 from harness.xserver import start_xvfb, stop_server, windows_named, x_client
@@ -400,6 +400,26 @@ def check_drag_of_atoms_that_do_not_exist(context):
         run.stop(wait_for_windows=False)
 
 
+def check_warped_pointer_ends_the_saver(context):
+    """The pointer moved absolutely (XTest, as a tablet, a remote desktop or
+    xdotool moves it) from one place to another far away ends /s, as a move
+    of the mouse does."""
+    x_client(context, "xdotool", "mousemove", "10", "10")
+    run = Program(context, name="warp", extra_env=REPORT,
+                  command=program_command(context) + ["/s"])
+    try:
+        run.wait_window()
+        time.sleep(1.0)
+        check(run.process.poll() is None, f"/s ended by itself: {run.output()}")
+        x_client(context, "xdotool", "mousemove", "600", "500")
+        code = run.wait_exit(20)
+        check(code == 0, f"/s after the pointer warped: {ending_name(code)}")
+        if not context.wine:
+            check(TORN_DOWN in run.output(), f"/s after the warp: no teardown: {run.output()}")
+    finally:
+        run.stop(wait_for_windows=False)
+
+
 CHECKS = [
     check_closed_standard_descriptors,
     check_failures_without_a_usable_display_are_written,
@@ -411,6 +431,7 @@ CHECKS = [
     check_helpers_only_from_absolute_path,
     check_key_tap_shorter_than_a_frame,
     check_drag_of_atoms_that_do_not_exist,
+    check_warped_pointer_ends_the_saver,
 ]
 def add_options(group):
     group.add_argument("--hostile-client",
@@ -431,7 +452,8 @@ SUITE = Suite(
     # What the Windows build does itself: its descriptors and its keys. The
     # rest is our own Win32 layer's (its faults, report and endings).
     linux_only=frozenset(CHECKS) - {check_closed_standard_descriptors,
-                                    check_key_tap_shorter_than_a_frame},
+                                    check_key_tap_shorter_than_a_frame,
+                                    check_warped_pointer_ends_the_saver},
     add_options=add_options,
     plan=plan,
 )
