@@ -93,6 +93,8 @@ static struct {
 
 // An adopted connection is being opened on this thread (see XOpenDisplay).
 static thread_local volatile sig_atomic_t openingHere = 0;
+// A native window is being shown on this thread (see XIfEvent).
+static thread_local bool showingHere = false;
 
 // The watched window behind a native window, or NULL.
 static X11Window* FindWatched(SDL_Window* native) {
@@ -375,6 +377,24 @@ extern "C" char* XGetAtomName(Display* display, Atom atom) {
     return static_cast<char*>(std::calloc(1, 1));
 }
 
+// Xlib's XIfEvent, as every library of the process calls it. While a
+// native window is shown (ShowNativeWindow), the event SDL waits for is the
+// window's MapNotify, which only the window manager's consent brings: it is
+// taken when it is there already, and otherwise not waited for (the event
+// given back is empty; SDL does not read it).
+extern "C" int XIfEvent(Display* display, XEvent* event,
+                        Bool (*predicate)(Display*, XEvent*, XPointer), XPointer argument) {
+    using Waiter = int (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
+    static const Waiter wait = reinterpret_cast<Waiter>(dlsym(RTLD_NEXT, "XIfEvent"));
+    if (showingHere) {
+        if (!XCheckIfEvent(display, event, predicate, argument)) {
+            std::memset(event, 0, sizeof(*event));
+        }
+        return 0;
+    }
+    return wait != nullptr ? wait(display, event, predicate, argument) : 0;
+}
+
 // Xlib's XCloseDisplay, as every library of the process calls it: SDL's own
 // connection (which SDL closes when its video fails to start, or at the end)
 // waits for the GL driver's load on it to end first.
@@ -604,6 +624,12 @@ void layer::x11::NoteEvent(const SDL_SysWMmsg& message) {
             NoteWindowLost(watched);
         }
     }
+}
+
+void layer::x11::ShowNativeWindow(SDL_Window* native) {
+    showingHere = true;
+    SDL_ShowWindow(native);
+    showingHere = false;
 }
 
 void layer::x11::SetClassName(SDL_Window* native, const char* className) {
@@ -847,6 +873,9 @@ SDL_Window* layer::x11::WatchedWindowOfId(unsigned long) {
     return nullptr;
 }
 void layer::x11::NoteEvent(const SDL_SysWMmsg&) {}
+void layer::x11::ShowNativeWindow(SDL_Window* native) {
+    SDL_ShowWindow(native);
+}
 void layer::x11::SetClassName(SDL_Window*, const char*) {}
 bool layer::x11::CanTakeFocusNow(SDL_Window*) {
     return true;

@@ -82,6 +82,11 @@ bool NativeWindowIds(SDL_Window* native, _XDisplay** display, unsigned long* win
 SDL_Window* WatchedWindowOfId(unsigned long id);
 // An X event SDL passed on: a watched window destroyed from outside is lost.
 void NoteEvent(const SDL_SysWMmsg& message);
+// Shows a native window through SDL without waiting for the window manager
+// to map it: SDL's X11 driver waits for the window's MapNotify, which a
+// manager that starts it minimized, on another desktop or not at all never
+// sends. The window counts as shown at once; its map comes when it comes.
+void ShowNativeWindow(SDL_Window* native);
 // Sets WM_CLASS (res_name and res_class) of a native window to `className`,
 // before the window is first mapped.
 void SetClassName(SDL_Window* native, const char* className);

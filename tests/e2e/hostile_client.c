@@ -5,7 +5,11 @@
  *       XdndEnter naming a type list of such atoms, XdndPosition, XdndDrop
  *   hostile_client flood <window id> <count> expose|configure
  *       <count> synthetic Expose or ConfigureNotify events, as fast as the
- *       server takes them */
+ *       server takes them
+ *   hostile_client ignore-maps
+ *       a window manager that grants every window's size and never maps a
+ *       window (as one that starts it minimized or on another desktop);
+ *       runs until it is ended */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdio.h>
@@ -79,7 +83,37 @@ static void Flood(Display* display, Window target, long count, int configure) {
     XSync(display, False);
 }
 
+static int IgnoreMaps(Display* display) {
+    XSelectInput(display, DefaultRootWindow(display),
+                 SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(display, False);
+    printf("managing\n");
+    fflush(stdout);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == ConfigureRequest) {
+            XWindowChanges changes;
+            changes.x = event.xconfigurerequest.x;
+            changes.y = event.xconfigurerequest.y;
+            changes.width = event.xconfigurerequest.width;
+            changes.height = event.xconfigurerequest.height;
+            changes.border_width = event.xconfigurerequest.border_width;
+            changes.sibling = event.xconfigurerequest.above;
+            changes.stack_mode = event.xconfigurerequest.detail;
+            XConfigureWindow(display, event.xconfigurerequest.window,
+                             (unsigned)event.xconfigurerequest.value_mask, &changes);
+            XFlush(display);
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "ignore-maps") == 0) {
+        Display* display = XOpenDisplay(NULL);
+        return display != NULL ? IgnoreMaps(display) : 1;
+    }
     if (argc < 3) {
         fprintf(stderr, "usage: %s xdnd <window id> | flood <window id> <count> expose|configure\n",
                 argv[0]);

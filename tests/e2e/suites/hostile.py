@@ -420,6 +420,44 @@ def check_warped_pointer_ends_the_saver(context):
         run.stop(wait_for_windows=False)
 
 
+def check_window_never_mapped_still_ends(context):
+    """Under a window manager that never maps the window (one that starts it
+    minimized, on another desktop, or ignores the request): the program
+    does not wait for the map; the manager's close request and SIGTERM end
+    it through the teardown, with exit code 0."""
+    for ending in ("close request", "SIGTERM"):
+        with OwnServer(context) as server:
+            manager = subprocess.Popen([context.options.hostile_client, "ignore-maps"],
+                                       env=server.context.env, stdout=subprocess.PIPE, text=True)
+            run = None
+            try:
+                check(manager.stdout.readline().strip() == "managing",
+                      "the manager that ignores maps did not start")
+                run = Program(server.context, name="unmapped", extra_env=REPORT)
+                deadline = time.time() + 60
+                while not windows_named(run.context, "Velquist by Orvella") and \
+                        time.time() < deadline:
+                    check(run.process.poll() is None, f"ended early: {run.output()}")
+                    time.sleep(0.2)
+                window = windows_named(run.context, "Velquist by Orvella")
+                check(window, "the window was never made")
+                time.sleep(2.0)  # well into the frame loop, had it not waited
+                if ending == "SIGTERM":
+                    os.kill(run.process.pid, signal.SIGTERM)
+                else:
+                    x_client(run.context, context.close_tool, window[0])
+                code = run.wait_exit(TIMEOUT)  # the 5-s fallback of a stuck one is 143
+                check(code == 0, f"{ending} of a window never mapped: {ending_name(code)}")
+                if not context.wine:
+                    check(TORN_DOWN in run.output(),
+                          f"{ending} of a window never mapped: no teardown: {run.output()}")
+            finally:
+                if run is not None:
+                    run.stop(wait_for_windows=False)
+                manager.kill()
+                manager.wait()
+
+
 CHECKS = [
     check_closed_standard_descriptors,
     check_failures_without_a_usable_display_are_written,
@@ -432,6 +470,7 @@ CHECKS = [
     check_key_tap_shorter_than_a_frame,
     check_drag_of_atoms_that_do_not_exist,
     check_warped_pointer_ends_the_saver,
+    check_window_never_mapped_still_ends,
 ]
 def add_options(group):
     group.add_argument("--hostile-client",
