@@ -82,6 +82,7 @@ static struct {
     std::vector<X11Window> windows;     // the watched native windows, oldest first
     Display* foreignDisplay = nullptr;  // the backend's own connection, for foreign windows
     bool foreignDisplayTried = false;   // it has been opened, or could not be
+    unsigned long foreignHost = 0;      // the foreign window last found to exist, 0 for none
     Display* handedOver = nullptr;      // opened before SDL's video, for SDL's first opening
     bool driverLoadStarted = false;     // the GL driver's load on it runs, or ran until joined
     pthread_t driverLoad;               // its thread
@@ -686,7 +687,16 @@ bool layer::x11::ForeignWindowSize(unsigned long id, int* width, int* height) {
     }
     *width = attributes.width;
     *height = attributes.height;
+    x11State.foreignHost = id;
     return true;
+}
+
+bool layer::x11::ForeignHostGone(void) {
+    Display* display = ForeignDisplay();
+    XWindowAttributes attributes = {};
+    return x11State.foreignHost != 0 && display != nullptr &&
+           XGetWindowAttributes(display, static_cast<Window>(x11State.foreignHost),
+                                &attributes) == 0;
 }
 
 void layer::x11::FollowForeignWindow(SDL_Window* native) {
@@ -887,6 +897,9 @@ bool layer::x11::ForeignWindowSize(unsigned long, int*, int*) {
     return false;
 }
 void layer::x11::FollowForeignWindow(SDL_Window*) {}
+bool layer::x11::ForeignHostGone(void) {
+    return false;
+}
 void layer::x11::SetIcon(SDL_Window*, const std::vector<unsigned long>&) {}
 bool layer::x11::Activate(SDL_Window*) {
     return false;

@@ -125,6 +125,9 @@ std::string FontNearestPixelSize(const std::vector<std::string>& names, int pixe
 unsigned long RootWindowId(void);
 // Whether the X window `id` exists; its size in px when it does.
 bool ForeignWindowSize(unsigned long id, int* width, int* height);
+// Whether the foreign window last found to exist (the host a screen saver
+// draws in) has gone since: the run it was for is over.
+bool ForeignHostGone(void);
 // Has SDL's connection told of a foreign window's resizes and of its
 // destruction, as of the layer's own windows (StructureNotifyMask, beside
 // whatever that connection selected on it already; its owner's selections

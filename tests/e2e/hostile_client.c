@@ -6,6 +6,9 @@
  *   hostile_client flood <window id> <count> expose|configure
  *       <count> synthetic Expose or ConfigureNotify events, as fast as the
  *       server takes them
+ *   hostile_client host <milliseconds>
+ *       a 640 x 480 window for a screen saver to draw in, its id printed,
+ *       destroyed that long after it was mapped
  *   hostile_client ignore-maps
  *       a window manager that grants every window's size and never maps a
  *       window (as one that starts it minimized or on another desktop);
@@ -15,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 /* Atom ids no server hands out this early in its life. */
 static const Atom missingAtoms[] = {0x1ffffff0, 0x1ffffff1, 0x1ffffff2, 0x1ffffff3};
@@ -109,7 +113,24 @@ static int IgnoreMaps(Display* display) {
     return 0;
 }
 
+static int HostBriefly(Display* display, long milliseconds) {
+    Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(display, host);
+    XSync(display, False);
+    printf("0x%lx\n", (unsigned long)host);
+    fflush(stdout);
+    struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    nanosleep(&pause, NULL);
+    XDestroyWindow(display, host);
+    XSync(display, False);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && strcmp(argv[1], "host") == 0) {
+        Display* display = XOpenDisplay(NULL);
+        return display != NULL ? HostBriefly(display, strtol(argv[2], NULL, 10)) : 1;
+    }
     if (argc == 2 && strcmp(argv[1], "ignore-maps") == 0) {
         Display* display = XOpenDisplay(NULL);
         return display != NULL ? IgnoreMaps(display) : 1;

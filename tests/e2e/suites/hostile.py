@@ -458,6 +458,31 @@ def check_window_never_mapped_still_ends(context):
                 manager.wait()
 
 
+def check_host_window_gone_during_start_up(context):
+    """A screen saver's host window (--window-id) destroyed at moments spread
+    over the start-up, as when a saver is dismissed at once or a preview
+    switches hacks: every run ends by itself with exit code 0 and shows no
+    box on the screen that the host has left."""
+    for delay in range(0, 401, 10):
+        host = subprocess.Popen([context.options.hostile_client, "host", str(delay)],
+                                env=context.env, stdout=subprocess.PIPE, text=True)
+        window = host.stdout.readline().strip()
+        run = Program(context, name="host-gone",
+                      command=program_command(context) + ["--window-id", window])
+        try:
+            boxes = 0
+            deadline = time.time() + TIMEOUT
+            while run.process.poll() is None and time.time() < deadline:
+                boxes = max(boxes, len(windows_named(run.context, "Error")))
+                time.sleep(0.1)
+            code = run.wait_exit(5)
+            check(boxes == 0, f"host gone after {delay} ms: {boxes} box(es) shown: {run.output()}")
+            check(code == 0, f"host gone after {delay} ms: {ending_name(code)}: {run.output()}")
+        finally:
+            run.stop(wait_for_windows=False)
+            host.wait()
+
+
 CHECKS = [
     check_closed_standard_descriptors,
     check_failures_without_a_usable_display_are_written,
@@ -471,6 +496,7 @@ CHECKS = [
     check_drag_of_atoms_that_do_not_exist,
     check_warped_pointer_ends_the_saver,
     check_window_never_mapped_still_ends,
+    check_host_window_gone_during_start_up,
 ]
 def add_options(group):
     group.add_argument("--hostile-client",
