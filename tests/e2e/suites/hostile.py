@@ -425,7 +425,8 @@ def check_window_never_mapped_still_ends(context):
     minimized, on another desktop, or ignores the request): the program
     does not wait for the map; the manager's close request and SIGTERM end
     it through the teardown, with exit code 0."""
-    for ending in ("close request", "SIGTERM"):
+    # Wine ends the Windows build on SIGTERM itself (see docs/building.md).
+    for ending in ("close request",) if context.wine else ("close request", "SIGTERM"):
         with OwnServer(context) as server:
             manager = subprocess.Popen([context.options.hostile_client, "ignore-maps"],
                                        env=server.context.env, stdout=subprocess.PIPE, text=True)
@@ -477,7 +478,10 @@ def check_host_window_gone_during_start_up(context):
                 time.sleep(0.1)
             code = run.wait_exit(5)
             check(boxes == 0, f"host gone after {delay} ms: {boxes} box(es) shown: {run.output()}")
-            check(code == 0, f"host gone after {delay} ms: {ending_name(code)}: {run.output()}")
+            # Gone before the program first looked, it is an id of no window.
+            before = code == 1 and "no window with the id" in run.output()
+            check(code == 0 or before,
+                  f"host gone after {delay} ms: {ending_name(code)}: {run.output()}")
         finally:
             run.stop(wait_for_windows=False)
             host.wait()
@@ -518,7 +522,8 @@ SUITE = Suite(
     # rest is our own Win32 layer's (its faults, report and endings).
     linux_only=frozenset(CHECKS) - {check_closed_standard_descriptors,
                                     check_key_tap_shorter_than_a_frame,
-                                    check_warped_pointer_ends_the_saver},
+                                    check_warped_pointer_ends_the_saver,
+                                    check_window_never_mapped_still_ends},
     add_options=add_options,
     plan=plan,
 )
