@@ -487,6 +487,31 @@ def check_host_window_gone_during_start_up(context):
             host.wait()
 
 
+def check_huge_scale_still_fits_the_screen(context):
+    """A desktop that claims an absurd scale (Xft.dpi: 9600 on a 1280 x 1024
+    screen) opens the window no larger than the screen."""
+    server = start_xvfb("-noreset", screen="1280x1024x24")
+    scaled = dataclasses.replace(context, env=dict(context.env, DISPLAY=server.display))
+    for variable in ("GDK_SCALE", "QT_SCALE_FACTOR"):
+        scaled.env.pop(variable, None)
+    try:
+        x_client(scaled, "xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                 "RESOURCE_MANAGER", "Xft.dpi:\t9600\n")
+        run = Program(scaled, name="huge-scale")
+        try:
+            run.wait_window()
+            _, _, width, height = run.geometry()
+            check(0 < width <= 1280 and 0 < height <= 1024,
+                  f"the client area is {width} x {height} on a 1280 x 1024 screen")
+            x_client(run.context, context.close_tool, run.window)
+            code = run.wait_exit(TIMEOUT)
+            check(code == 0, f"at Xft.dpi 9600: {ending_name(code)}")
+        finally:
+            run.stop(wait_for_windows=False)
+    finally:
+        stop_server(server)
+
+
 CHECKS = [
     check_closed_standard_descriptors,
     check_failures_without_a_usable_display_are_written,
@@ -501,6 +526,7 @@ CHECKS = [
     check_warped_pointer_ends_the_saver,
     check_window_never_mapped_still_ends,
     check_host_window_gone_during_start_up,
+    check_huge_scale_still_fits_the_screen,
 ]
 def add_options(group):
     group.add_argument("--hostile-client",
