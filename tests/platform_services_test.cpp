@@ -11,10 +11,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/test_seam.h"
@@ -220,6 +225,52 @@ TEST(LocalTimeTest, FollowsTheTimeZoneOrTheFixedTime) {
     localtime_r(&now, &local);
     EXPECT_EQ(got.wYear, local.tm_year + 1900) << "the wall clock again";
     EXPECT_EQ(got.wDayOfWeek, local.tm_wday);
+}
+
+// TZ naming something that is not a regular file (a FIFO, which nobody
+// writes to): the zone is not read at all, so GetLocalTime does not block in
+// the C library's reading of it, and the time is UTC, as for a zone file that
+// cannot be read. The call runs on a thread of its own; one still blocked
+// after a minute is let go by opening the FIFO's writing end, and fails.
+TEST(LocalTimeTest, ANonRegularZoneFileIsNotRead) {
+    const std::string folder = std::string(BINARY_DIR) + "/platform_services_test_fifo";
+    ASSERT_EQ(system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
+    const std::string fifo = folder + "/zone";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const char* savedZone = getenv("TZ");
+    const std::string saved = savedZone != nullptr ? savedZone : "";
+    for (const std::string& zone : {fifo, ":" + fifo}) {
+        SCOPED_TRACE(zone);
+        usleep(1100 * 1000);  // past the layer's once-a-second look at the zone
+        setenv("TZ", zone.c_str(), 1);
+        std::atomic<bool> done{false};
+        SYSTEMTIME local = {};
+        time_t before = time(nullptr);
+        std::thread reader([&] {
+            GetLocalTime(&local);
+            done = true;
+        });
+        for (int waited = 0; waited < 600 && !done; ++waited) {
+            usleep(100 * 1000);
+        }
+        EXPECT_TRUE(done) << "GetLocalTime still waits on the FIFO after a minute";
+        if (!done) {
+            const int writer = open(fifo.c_str(), O_WRONLY);  // lets the reading go
+            close(writer);
+        }
+        reader.join();
+        struct tm utc = {};
+        gmtime_r(&before, &utc);
+        if (local.wMinute == utc.tm_min) {
+            EXPECT_EQ(local.wHour, utc.tm_hour) << "UTC, as for a zone that cannot be read";
+        }
+    }
+    if (savedZone != nullptr) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 // Minutes east of UTC that GetLocalTime shows now (taken again when a
