@@ -549,6 +549,18 @@ bool layer::x11::GlxOffered(void) {
     return x11State.glxFirstError >= 0;
 }
 
+// SDL's event filter: an X event SDL passed on is noted here and goes no
+// further; every other event is queued as usual.
+static int SDLCALL TakeWindowManagerEvent(void*, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT) {
+        return 1;
+    }
+    if (event->syswm.msg != nullptr) {
+        layer::x11::NoteEvent(*event->syswm.msg);
+    }
+    return 0;
+}
+
 void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
     Display* display = nullptr;
     Window id = 0;
@@ -562,7 +574,12 @@ void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
         x11State.display = display;
         XSetIOErrorExitHandler(display, ContinueAfterDisplayLoss, nullptr);
         AskForGlx();
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
+        // For DestroyNotify: every X event becomes one of SDL's window
+        // manager events, taken as SDL makes it and never queued (a queue
+        // of them would make SDL's dropping of stale expose, move and size
+        // events look through all of them for each new one).
+        SDL_SetEventFilter(TakeWindowManagerEvent, nullptr);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
 }
 

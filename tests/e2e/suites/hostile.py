@@ -512,6 +512,25 @@ def check_huge_scale_still_fits_the_screen(context):
         stop_server(server)
 
 
+def check_flood_of_synthetic_events_is_drained(context):
+    """Another client floods the window with 200,000 synthetic Expose or
+    ConfigureNotify events (a plain Xlib client drains them in about half a
+    second): the program drains them too and answers Escape within a
+    minute after the flood."""
+    for kind in ("expose", "configure"):
+        run = Program(context, name=f"flood-{kind}")
+        try:
+            run.wait_window()
+            x_client(run.context, context.options.hostile_client, "flood", run.window, "200000",
+                     kind)
+            x_client(run.context, "xdotool", "windowfocus", "--sync", run.window)
+            x_client(run.context, "xdotool", "key", "Escape")
+            code = run.wait_exit(60)
+            check(code == 0, f"Escape after a flood of {kind} events: {ending_name(code)}")
+        finally:
+            run.stop(wait_for_windows=False)
+
+
 CHECKS = [
     check_closed_standard_descriptors,
     check_failures_without_a_usable_display_are_written,
@@ -527,6 +546,7 @@ CHECKS = [
     check_window_never_mapped_still_ends,
     check_host_window_gone_during_start_up,
     check_huge_scale_still_fits_the_screen,
+    check_flood_of_synthetic_events_is_drained,
 ]
 def add_options(group):
     group.add_argument("--hostile-client",
@@ -549,7 +569,8 @@ SUITE = Suite(
     linux_only=frozenset(CHECKS) - {check_closed_standard_descriptors,
                                     check_key_tap_shorter_than_a_frame,
                                     check_warped_pointer_ends_the_saver,
-                                    check_window_never_mapped_still_ends},
+                                    check_window_never_mapped_still_ends,
+                                    check_flood_of_synthetic_events_is_drained},
     add_options=add_options,
     plan=plan,
 )
