@@ -648,6 +648,13 @@ void layer::x11::ShowNativeWindow(SDL_Window* native) {
     showingHere = true;
     SDL_ShowWindow(native);
     showingHere = false;
+    // The map request has reached the server (and, under a window manager,
+    // gone on to it as a request) before the show counts as done.
+    Display* display = nullptr;
+    Window id = 0;
+    if (!x11State.displayLost && layer::x11::NativeWindowIds(native, &display, &id)) {
+        XSync(display, False);
+    }
 }
 
 void layer::x11::SetClassName(SDL_Window* native, const char* className) {
