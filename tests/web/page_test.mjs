@@ -16,7 +16,7 @@ import {after, before, describe, test} from 'node:test';
 import {chromium} from 'playwright-core';
 
 const TITLE = 'Velquist by Orvella';
-const webDir = resolve(process.env.VELQUIST_WEB_DIR || 'build-web');
+const webDir = resolve(process.env.VELQUIST_WEB_DIR || 'build-web/page');
 const work = process.env.VELQUIST_WEB_WORK || mkdtempSync(join(tmpdir(), 'velquist-web-'));
 mkdirSync(work, {recursive: true});
 
