@@ -202,15 +202,35 @@ describe('the keys', () => {
 });
 
 describe('a failure', () => {
-  test('is told in the page\'s dialog, and the program ends once it is closed', async () => {
-    const page = await openWatch('fail=FindResourceA', 0);
-    const dialog = page.locator('#box');
-    await dialog.waitFor({state: 'visible', timeout: 60000});
-    assert.equal(await page.locator('#box-caption').textContent(), 'BMP Texture');
-    assert.match(await page.locator('#box-text').textContent(),
-                 /^File not found in resource - \w+\.bmp$/);
-    await page.locator('#box-ok').click();
-    await page.locator('#ended').waitFor({state: 'visible', timeout: 60000});
-    await page.close();
-  });
+  // What the page's address makes fail, the boxes the program shows in turn
+  // (caption, text), and what follows once they are closed: the watch goes
+  // on without the dial's image, or, without a context to draw with, lets
+  // go of what it made (the context it never had among it) and ends.
+  const cases = [
+    {fail: 'FindResourceA', then: 'goes on',
+     boxes: [['BMP Texture', /^File not found in resource - \w+\.bmp$/]]},
+    {fail: 'wglCreateContext', then: 'ends',
+     boxes: [['Error', /^Release of rendering context failed!$/],
+             ['Error', /^Unable to create an OpenGL rendering context$/]]},
+  ];
+  for (const {fail, then, boxes} of cases) {
+    test(`of ${fail} is told in the page's dialog, and the program ${then}`, async () => {
+      const page = await openWatch(`fail=${fail}`, 0);
+      const box = page.locator('#box');
+      for (const [caption, text] of boxes) {
+        await box.waitFor({state: 'visible', timeout: 60000});
+        assert.equal(await page.locator('#box-caption').textContent(), caption);
+        assert.match(await page.locator('#box-text').textContent(), text);
+        await page.locator('#box-ok').click();
+        await box.waitFor({state: 'hidden', timeout: 60000});
+      }
+      if (then === 'ends') {
+        await page.locator('#ended').waitFor({state: 'visible', timeout: 60000});
+      } else {
+        await waitForFrames(page, 3);
+        assert.equal(await page.locator('#ended').isVisible(), false);
+      }
+      await page.close();
+    });
+  }
 });
