@@ -10,13 +10,9 @@
 #include <cstring>
 
 #include "platform/test_seam.h"
+#include "platform/web/gl11/gl11_webgl.h"
 #include "platform/web/web_window.h"
 #include "platform/win32_faults.h"
-
-// The GL 1.1 over WebGL 2 (platform/web/gl11/).
-bool Gl11Start();
-void Gl11Flush();
-void Gl11Stop();
 
 // The one pixel format the canvas offers: 32-bit colour without alpha, 24-bit
 // depth, no stencil, double buffered.
