@@ -25,6 +25,7 @@ EM_ASYNC_JS(void, WebShowBox, (const char* caption, const char* text, int isErro
     document.getElementById('box-caption').textContent = captionText;
     document.getElementById('box-text').textContent = bodyText;
     dialog.classList.toggle('error', !!isError);
+    Module['boxesShown'] = (Module['boxesShown'] || 0) + 1;
     await new Promise(resolve => {
         dialog.addEventListener('close', () => resolve(), {once: true});
         dialog.showModal();

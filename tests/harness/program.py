@@ -42,7 +42,11 @@ def program_command(context):
 
 def faketime_library():
     """The path of libfaketime (Debian's faketime package)."""
-    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+    # Other architectures' copies may be installed beside it (for a cross
+    # build): the one in this machine's own library folder is the one.
+    machine = os.uname().machine
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"),
+                   key=lambda path: not path.split("/")[3].startswith(machine))
     if not found:
         raise SystemExit("error: libfaketime.so.1 not found (Debian package faketime)")
     return found[0]

@@ -216,13 +216,14 @@ describe('a failure', () => {
   for (const {fail, then, boxes} of cases) {
     test(`of ${fail} is told in the page's dialog, and the program ${then}`, async () => {
       const page = await openWatch(`fail=${fail}`, 0);
-      const box = page.locator('#box');
-      for (const [caption, text] of boxes) {
-        await box.waitFor({state: 'visible', timeout: 60000});
+      for (const [index, [caption, text]] of boxes.entries()) {
+        await page.waitForFunction(
+            n => window.Module && Module.boxesShown === n && document.getElementById('box').open,
+            index + 1, {timeout: 60000})
+            .catch(() => { throw new Error(`waited 60 s for box ${index + 1} (${caption})`); });
         assert.equal(await page.locator('#box-caption').textContent(), caption);
         assert.match(await page.locator('#box-text').textContent(), text);
         await page.locator('#box-ok').click();
-        await box.waitFor({state: 'hidden', timeout: 60000});
       }
       if (then === 'ends') {
         await page.locator('#ended').waitFor({state: 'visible', timeout: 60000});
