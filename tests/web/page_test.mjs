@@ -3,14 +3,17 @@
 //
 // VELQUIST_WEB_DIR names the folder with velquist.html, .js and .wasm;
 // CHROMIUM the browser (else chromium or chromium-browser on PATH);
-// VELQUIST_WEB_WORK the folder the test writes its pictures to.
+// VELQUIST_WEB_WORK the folder the test writes its pictures to;
+// VELQUIST_NATIVE_PROGRAM the desktop build whose pictures the page's are
+// compared with (drawn on a virtual display by native_pictures.py).
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdirSync, writeFileSync, mkdtempSync} from 'node:fs';
-import {createReadStream, existsSync} from 'node:fs';
+import {createReadStream, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync}
+    from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
-import {join, extname, resolve} from 'node:path';
+import {dirname, extname, join, resolve} from 'node:path';
+import {fileURLToPath} from 'node:url';
 import {after, before, describe, test} from 'node:test';
 
 import {chromium} from 'playwright-core';
@@ -234,4 +237,144 @@ describe('a failure', () => {
       await page.close();
     });
   }
+});
+
+// A binary PPM (P6) as {width, height, data} with RGBA data.
+function readPpm(path) {
+  const bytes = readFileSync(path);
+  const fields = [];
+  let at = 0;
+  while (fields.length < 4) {
+    while (/\s/.test(String.fromCharCode(bytes[at]))) at++;
+    const start = at;
+    while (!/\s/.test(String.fromCharCode(bytes[at]))) at++;
+    fields.push(bytes.subarray(start, at).toString());
+  }
+  at++;
+  const [width, height] = [Number(fields[1]), Number(fields[2])];
+  const data = new Uint8Array(width * height * 4);
+  for (let i = 0; i < width * height; i++) {
+    data.set(bytes.subarray(at + i * 3, at + i * 3 + 3), i * 4);
+    data[i * 4 + 3] = 255;
+  }
+  return {width, height, data};
+}
+
+// The box around what differs from the clear colour: {x0, x1, y0, y1}.
+function watchBox(picture) {
+  const box = {x0: Infinity, x1: -1, y0: Infinity, y1: -1};
+  for (let y = 0; y < picture.height; y++) {
+    for (let x = 0; x < picture.width; x++) {
+      const i = (y * picture.width + x) * 4;
+      const d = picture.data;
+      if (Math.abs(d[i] - 51) + Math.abs(d[i + 1] - 51) + Math.abs(d[i + 2] - 102) > 60) {
+        box.x0 = Math.min(box.x0, x);
+        box.x1 = Math.max(box.x1, x);
+        box.y0 = Math.min(box.y0, y);
+        box.y1 = Math.max(box.y1, y);
+      }
+    }
+  }
+  return box;
+}
+
+// The share of the desktop picture's pixels (every second of every second
+// row) that the page's picture does not match within `threshold` in each
+// channel. The page's canvas and the desktop's client area differ in size
+// (the desktop's loses its frame) and so in where the watch sits: the page's
+// picture is laid on the desktop's so that the boxes around the watch in
+// `reference` (a page picture and a desktop picture of the same view) meet.
+// With `dialOnly`, only the dial's middle counts, where the hands turn.
+function shareUnlike(page, desktop, reference, {threshold = 40, dialOnly = false} = {}) {
+  const [a, b] = [watchBox(reference.page), watchBox(reference.desktop)];
+  const scale = (a.y1 - a.y0) / (b.y1 - b.y0);
+  const [pageX, pageY] = [(a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2];
+  const [desktopX, desktopY] = [(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2];
+  let changed = 0;
+  let total = 0;
+  for (let y = 0; y < desktop.height; y += 2) {
+    for (let x = 0; x < desktop.width; x += 2) {
+      const px = Math.round(pageX + (x - desktopX) * scale);
+      const py = Math.round(pageY + (y - desktopY) * scale);
+      if (px < 0 || py < 0 || px >= page.width || py >= page.height) continue;
+      // The dial's centre lies below the box's (the bow is above the case).
+      const height = b.y1 - b.y0;
+      if (dialOnly && Math.hypot(x - desktopX, y - (b.y0 + 0.58 * height)) > 0.28 * height) continue;
+      const i = (y * desktop.width + x) * 4;
+      const j = (py * page.width + px) * 4;
+      total++;
+      for (let c = 0; c < 3; c++) {
+        if (Math.abs(desktop.data[i + c] - page.data[j + c]) > threshold) {
+          changed++;
+          break;
+        }
+      }
+    }
+  }
+  return changed / total;
+}
+
+describe('the same watch as on the desktop', () => {
+  // The desktop build on a virtual display, its clock started at the same
+  // time, the sway ended by a click, then a left drag of 100 pixels right.
+  const time = '10:08:30';
+  const dragPixels = 100;
+  let desktop;
+  let reference;  // the still pictures, which lay the page's on the desktop's
+
+  before(() => {
+    const program = process.env.VELQUIST_NATIVE_PROGRAM;
+    assert.ok(program && existsSync(program),
+              `the desktop build to compare with is needed (VELQUIST_NATIVE_PROGRAM: ${program})`);
+    const script = join(dirname(fileURLToPath(import.meta.url)), 'native_pictures.py');
+    const folder = join(work, 'native');
+    const [still, dragged] = execFileSync(
+        'python3', [script, program, folder, `2027-01-04 ${time}`, String(dragPixels)],
+        {encoding: 'utf8', timeout: 300000}).trim().split('\n');
+    desktop = {still: readPpm(still), dragged: readPpm(dragged)};
+  });
+
+  test('at the same local time, the sway stopped: the same picture, hands included', async () => {
+    const page = await openWatch(`time=${time}`);
+    await stopSway(page);
+    await saveShot(page, 'page_still.png');
+    const still = await canvasPixels(page);
+    reference = {page: still, desktop: desktop.still};
+    const unlike = shareUnlike(still, desktop.still, reference);
+    console.log(`page and desktop differ in ${(unlike * 100).toFixed(2)}% of the picture`);
+    assert.ok(unlike < 0.03, `the page's picture differs from the desktop's in ` +
+                             `${(unlike * 100).toFixed(2)}% (see ${work})`);
+    await page.close();
+
+    // The hands are the faked time's: at another time, the dial's middle is
+    // the desktop's no longer.
+    const later = await openWatch('time=03:40:00');
+    await stopSway(later);
+    const dial = {dialOnly: true};
+    const same = shareUnlike(still, desktop.still, reference, dial);
+    const moved = shareUnlike(await canvasPixels(later), desktop.still, reference, dial);
+    console.log(`the dial's middle differs in ${(same * 100).toFixed(2)}% at ${time}, ` +
+                `${(moved * 100).toFixed(2)}% at 03:40:00`);
+    assert.ok(moved > 2 * same, `the hands at 03:40:00 look like those at ${time}`);
+    await later.close();
+  });
+
+  test('a left drag turns the watch as far as on the desktop', async () => {
+    const page = await openWatch(`time=${time}`);
+    await stopSway(page);
+    const box = await page.locator('#canvas').boundingBox();
+    const [cx, cy] = [box.x + box.width / 2, box.y + box.height / 2];
+    await page.mouse.move(cx, cy);
+    await page.mouse.down();
+    await page.mouse.move(cx + dragPixels, cy, {steps: 10});
+    await page.mouse.up();
+    await waitForFrames(page, 3);
+    await saveShot(page, 'page_dragged.png');
+    const dragged = await canvasPixels(page);
+    const unlike = shareUnlike(dragged, desktop.dragged, reference);
+    console.log(`after the drag, page and desktop differ in ${(unlike * 100).toFixed(2)}%`);
+    assert.ok(unlike < 0.03, `after the drag the pictures differ in ${(unlike * 100).toFixed(2)}%`);
+    assert.ok(shareUnlike(dragged, desktop.still, reference) > 0.05, 'the drag did not turn the watch');
+    await page.close();
+  });
 });
