@@ -191,6 +191,36 @@ describe('the keys', () => {
     await page.close();
   });
 
+  test('W goes by its label on a Latin layout and by its US place on another', async () => {
+    // (KeyboardEvent.code, KeyboardEvent.key) of the key a user presses for W.
+    const layouts = [
+      ['AZERTY', 'KeyZ', 'w'],
+      ['Dvorak', 'Comma', 'w'],
+      ['Russian', 'KeyW', '\u0446'],
+    ];
+    const page = await openWatch('time=10:08:30');
+    await stopSway(page);
+    const still = await canvasPixels(page);
+    const press = (code, key) => page.evaluate(([code, key]) => {
+      for (const type of ['keydown', 'keyup']) {
+        window.dispatchEvent(new KeyboardEvent(type, {code, key, bubbles: true}));
+      }
+    }, [code, key]);
+    for (const [layout, code, key] of layouts) {
+      await press(code, key);
+      await waitForFrames(page, 3);
+      assert.ok(differenceShare(still, await canvasPixels(page)) > 0.005,
+                `${layout}: ${code} labelled ${key} is not W`);
+      await press(code, key);
+      await waitForFrames(page, 3);
+    }
+    // Where a Latin layout has no W, the US W place is not W.
+    await press('KeyW', 'z');
+    await waitForFrames(page, 3);
+    assert.ok(differenceShare(still, await canvasPixels(page)) < 0.001, 'the key labelled Z was W');
+    await page.close();
+  });
+
   test('Escape ends the program and the page says so', async () => {
     const page = await openWatch();
     assert.equal(await page.locator('#ended').isVisible(), false);
