@@ -88,7 +88,6 @@ TEST(WebGlAssembly, FlatColourAndFacingMatchRealGl) {
          {0, 3, 2.7f, 1.8f, 0.6f, -0.9f, -2.1f, -3},
          {0, 0, 1.2f, 2.4f, 3, 2.7f, 1.8f, 0.3f}},
     };
-    static const Case* current;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-4, 4, -4, 4, -1, 1);  // 32 pixels a unit on the 256-pixel window
@@ -103,7 +102,6 @@ TEST(WebGlAssembly, FlatColourAndFacingMatchRealGl) {
     glReadBuffer(GL_BACK);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode);
-        current = &c;
         const std::vector<uint32_t> ours = Triangles(c.mode, 8);
         ASSERT_FALSE(ours.empty());
         for (bool cull : {false, true}) {

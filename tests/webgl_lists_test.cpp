@@ -19,6 +19,7 @@ namespace {
 struct RecordedMesh {
     std::vector<Gl11Vertex> vertices;
     std::vector<uint32_t> indices;
+    std::vector<Gl11LineVertex> lines;
 };
 
 struct RecordedDraw {
@@ -40,10 +41,17 @@ struct Recorder {
 
 Recorder recorder;
 
-// The vertex of a draw's index i.
+// The vertex of a draw's index i (or line vertex i).
 const Gl11Vertex& VertexOf(const RecordedDraw& draw, uint32_t i) {
     const RecordedMesh& mesh = recorder.meshes[draw.mesh];
+    if (draw.lines) {
+        return mesh.lines[draw.first + i].vertex;
+    }
     return mesh.vertices[mesh.indices[draw.first + i]];
+}
+
+const Gl11LineVertex& LineVertexOf(const RecordedDraw& draw, uint32_t i) {
+    return recorder.meshes[draw.mesh].lines[draw.first + i];
 }
 
 class WebGlLists : public testing::Test {
@@ -71,10 +79,12 @@ void Gl11DeviceEndFrame() {
     recorder.meshes.erase(0);
 }
 unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount,
-                            const uint32_t* indices, size_t indexCount) {
+                            const uint32_t* indices, size_t indexCount,
+                            const Gl11LineVertex* lines, size_t lineCount) {
     const unsigned name = recorder.nextMesh++;
     recorder.meshes[name] = {std::vector<Gl11Vertex>(vertices, vertices + vertexCount),
-                             std::vector<uint32_t>(indices, indices + indexCount)};
+                             std::vector<uint32_t>(indices, indices + indexCount),
+                             std::vector<Gl11LineVertex>(lines, lines + lineCount)};
     recorder.meshesMade++;
     return name;
 }
@@ -90,6 +100,12 @@ uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount,
     for (size_t i = 0; i < indexCount; i++) {
         stream.indices.push_back(indices[i] + base);
     }
+    return first;
+}
+uint32_t Gl11DeviceStreamLines(const Gl11LineVertex* lines, size_t lineCount) {
+    RecordedMesh& stream = recorder.meshes[0];
+    const uint32_t first = static_cast<uint32_t>(stream.lines.size());
+    stream.lines.insert(stream.lines.end(), lines, lines + lineCount);
     return first;
 }
 void Gl11DeviceDraw(unsigned mesh, bool lines, uint32_t first, uint32_t count,
@@ -274,6 +290,16 @@ TEST_F(WebGlLists, ImmediateBatchesAndWireframe) {
     const RecordedDraw& stripEdges = recorder.draws[3];
     EXPECT_TRUE(stripEdges.lines);
     EXPECT_EQ(stripEdges.count, 16u);
+    // Each end carries its polygon: the strip's second quad is vertices 2, 3,
+    // 5, 4 in outline order, which winds clockwise seen from +z.
+    const Gl11LineVertex& end = LineVertexOf(stripEdges, 8);
+    EXPECT_FLOAT_EQ(end.vertex.position[0], 1.0f);
+    EXPECT_FLOAT_EQ(end.vertex.position[1], 0.0f);
+    EXPECT_FLOAT_EQ(end.faceNormal[0], 0.0f);
+    EXPECT_FLOAT_EQ(end.faceNormal[1], 0.0f);
+    EXPECT_LT(end.faceNormal[2], 0.0f);
+    EXPECT_GT(LineVertexOf(quadEdges, 0).faceNormal[2], 0.0f);
+    EXPECT_FLOAT_EQ(LineVertexOf(quadEdges, 0).flatColour[1], 0.2f);
     EXPECT_FALSE(recorder.draws[4].lines);
     EXPECT_EQ(recorder.draws[4].count, 12u);
 

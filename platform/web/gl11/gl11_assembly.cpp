@@ -13,14 +13,6 @@ static void Push3(std::vector<uint32_t>& out, uint32_t a, uint32_t b, uint32_t c
     out.push_back(c);
 }
 
-// A polygon's edges around its outline a, b, c (, d).
-static void PushOutline(std::vector<uint32_t>& out, const uint32_t* corners, int n) {
-    for (int i = 0; i < n; i++) {
-        out.push_back(corners[i]);
-        out.push_back(corners[(i + 1) % n]);
-    }
-}
-
 void Gl11AppendTriangles(unsigned mode, uint32_t count, uint32_t base, std::vector<uint32_t>& out) {
     switch (mode) {
     case GL_TRIANGLES:
@@ -53,33 +45,41 @@ void Gl11AppendTriangles(unsigned mode, uint32_t count, uint32_t base, std::vect
     }
 }
 
-void Gl11AppendEdges(unsigned mode, uint32_t count, uint32_t base, std::vector<uint32_t>& out) {
+void Gl11AppendPolygons(unsigned mode, uint32_t count, uint32_t base,
+                        std::vector<Gl11Polygon>& out) {
     switch (mode) {
     case GL_TRIANGLES:
         for (uint32_t i = 0; i + 3 <= count; i += 3) {
-            const uint32_t corners[3] = {base + i, base + i + 1, base + i + 2};
-            PushOutline(out, corners, 3);
+            out.push_back({{base + i, base + i + 1, base + i + 2, 0}, 3, base + i + 2});
         }
         break;
     case GL_QUADS:
         for (uint32_t i = 0; i + 4 <= count; i += 4) {
-            const uint32_t corners[4] = {base + i, base + i + 1, base + i + 2, base + i + 3};
-            PushOutline(out, corners, 4);
+            out.push_back({{base + i, base + i + 1, base + i + 2, base + i + 3}, 4, base + i + 3});
         }
         break;
     case GL_QUAD_STRIP:
         for (uint32_t i = 0; i + 4 <= count; i += 2) {
-            const uint32_t corners[4] = {base + i, base + i + 1, base + i + 3, base + i + 2};
-            PushOutline(out, corners, 4);
+            out.push_back({{base + i, base + i + 1, base + i + 3, base + i + 2}, 4, base + i + 3});
         }
         break;
     case GL_TRIANGLE_FAN:
         for (uint32_t i = 1; i + 2 <= count; i++) {
-            const uint32_t corners[3] = {base, base + i, base + i + 1};
-            PushOutline(out, corners, 3);
+            out.push_back({{base, base + i, base + i + 1, 0}, 3, base + i + 1});
         }
         break;
     default:
         break;
+    }
+}
+
+void Gl11AppendEdges(unsigned mode, uint32_t count, uint32_t base, std::vector<uint32_t>& out) {
+    std::vector<Gl11Polygon> polygons;
+    Gl11AppendPolygons(mode, count, base, polygons);
+    for (const Gl11Polygon& polygon : polygons) {
+        for (uint32_t k = 0; k < polygon.cornerCount; k++) {
+            out.push_back(polygon.corners[k]);
+            out.push_back(polygon.corners[(k + 1) % polygon.cornerCount]);
+        }
     }
 }

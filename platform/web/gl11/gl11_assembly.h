@@ -17,6 +17,18 @@ bool Gl11KnownPrimitive(unsigned mode);
 // no whole primitive are left out, as GL does.
 void Gl11AppendTriangles(unsigned mode, uint32_t count, uint32_t base, std::vector<uint32_t>& out);
 
+// A polygon as glPolygonMode(GL_LINE) outlines it: its corners in order
+// (three or four) and the vertex GL takes its flat colour from.
+struct Gl11Polygon {
+    uint32_t corners[4];
+    uint32_t cornerCount;
+    uint32_t provoking;
+};
+
+// Appends the polygons of count vertices of mode, indices offset by base.
+void Gl11AppendPolygons(unsigned mode, uint32_t count, uint32_t base,
+                        std::vector<Gl11Polygon>& out);
+
 // Appends base + the index pairs of the polygon edges glPolygonMode(GL_LINE)
 // draws: each triangle's three, each quad's four (never the diagonal), a fan
 // triangle's three.

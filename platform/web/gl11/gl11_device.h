@@ -14,6 +14,17 @@ struct Gl11Vertex {
     float texCoord[2];
 };
 
+// One end of a polygon edge of wireframe: the vertex itself, the normal and
+// colour of its polygon's flat-shading vertex, and the polygon's own normal
+// (from its winding), from which the shader culls the edges of polygons
+// facing away as GL culls the polygon.
+struct Gl11LineVertex {
+    Gl11Vertex vertex;
+    float flatNormal[3];
+    float flatColour[4];
+    float faceNormal[3];
+};
+
 // Everything a draw depends on, as the one shader and WebGL's fixed state
 // take it. Attributes marked inherited come from the current value here for
 // every vertex instead of from the vertex buffer.
@@ -40,18 +51,22 @@ void Gl11DeviceStop();
 // Starts the streaming buffers over, once a frame.
 void Gl11DeviceEndFrame();
 
-// A display list's vertices and indices (triangles and edge lines together)
-// in static buffers; 0 when nothing could be made.
+// A display list's triangles (vertices and indices) and edge lines in
+// static buffers; 0 when nothing could be made.
 unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount,
-                            const uint32_t* indices, size_t indexCount);
+                            const uint32_t* indices, size_t indexCount,
+                            const Gl11LineVertex* lineVertices, size_t lineVertexCount);
 void Gl11DeviceFreeMesh(unsigned mesh);
-// Appends an immediate-mode batch to the frame's streaming buffers; returns
-// the position of its first index there (its indices refer to its own
-// vertices from 0).
+// Appends an immediate-mode batch's triangles to the frame's streaming
+// buffers; returns the position of its first index there (its indices refer
+// to its own vertices from 0).
 uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount,
                           const uint32_t* indices, size_t indexCount);
-// Draws count indices from first of a mesh (0: the streaming buffers) as
-// triangles or as lines.
+// The same for a batch's edge lines; returns the position of its first line
+// vertex there.
+uint32_t Gl11DeviceStreamLines(const Gl11LineVertex* lineVertices, size_t lineVertexCount);
+// Draws from a mesh (0: the streaming buffers) count triangle indices from
+// first, or count line vertices from first.
 void Gl11DeviceDraw(unsigned mesh, bool lines, uint32_t first, uint32_t count,
                     const Gl11DrawState& state);
 

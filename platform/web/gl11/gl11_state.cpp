@@ -94,6 +94,10 @@ struct State {
     Attributes recorded;
     std::vector<Gl11Vertex> compiledVertices;
     std::vector<uint32_t> compiledIndices;
+    std::vector<Gl11LineVertex> compiledLines;
+    // Reused by immediate mode from batch to batch.
+    std::vector<uint32_t> scratchIndices;
+    std::vector<Gl11LineVertex> scratchLines;
 };
 
 State state;
@@ -127,6 +131,42 @@ bool* CapFlag(unsigned cap) {
 }
 
 void ExecuteList(unsigned name);
+
+// Appends both ends of every polygon edge of a batch, each with what the
+// shader needs to colour and cull the edge as GL does its polygon.
+void AppendLineVertices(unsigned mode, const std::vector<Gl11Vertex>& vertices,
+                        std::vector<Gl11LineVertex>& out) {
+    std::vector<Gl11Polygon> polygons;
+    Gl11AppendPolygons(mode, static_cast<uint32_t>(vertices.size()), 0, polygons);
+    size_t ends = 0;
+    for (const Gl11Polygon& polygon : polygons) {
+        ends += 2 * polygon.cornerCount;
+    }
+    out.reserve(out.size() + ends);
+    for (const Gl11Polygon& polygon : polygons) {
+        Gl11LineVertex end;
+        const Gl11Vertex& provoking = vertices[polygon.provoking];
+        std::memcpy(end.flatNormal, provoking.normal, sizeof end.flatNormal);
+        std::memcpy(end.flatColour, provoking.colour, sizeof end.flatColour);
+        // Newell's normal: the polygon's winding as a direction, sound for a
+        // quad with a corner repeated (a cone's apex).
+        float normal[3] = {0, 0, 0};
+        for (uint32_t k = 0; k < polygon.cornerCount; k++) {
+            const float* a = vertices[polygon.corners[k]].position;
+            const float* b = vertices[polygon.corners[(k + 1) % polygon.cornerCount]].position;
+            normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+            normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+            normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+        }
+        std::memcpy(end.faceNormal, normal, sizeof end.faceNormal);
+        for (uint32_t k = 0; k < polygon.cornerCount; k++) {
+            end.vertex = vertices[polygon.corners[k]];
+            out.push_back(end);
+            end.vertex = vertices[polygon.corners[(k + 1) % polygon.cornerCount]];
+            out.push_back(end);
+        }
+    }
+}
 
 void Draw(unsigned mesh, const Batch& batch) {
     Gl11DrawState d;
@@ -437,9 +477,9 @@ void Gl11End() {
         batch.triangleFirst = static_cast<uint32_t>(indices.size());
         Gl11AppendTriangles(state.primitive, count, base, indices);
         batch.triangleCount = static_cast<uint32_t>(indices.size()) - batch.triangleFirst;
-        batch.lineFirst = static_cast<uint32_t>(indices.size());
-        Gl11AppendEdges(state.primitive, count, base, indices);
-        batch.lineCount = static_cast<uint32_t>(indices.size()) - batch.lineFirst;
+        batch.lineFirst = static_cast<uint32_t>(state.compiledLines.size());
+        AppendLineVertices(state.primitive, state.vertices, state.compiledLines);
+        batch.lineCount = static_cast<uint32_t>(state.compiledLines.size()) - batch.lineFirst;
         state.compiledVertices.insert(state.compiledVertices.end(), state.vertices.begin(),
                                       state.vertices.end());
         state.compiled.batches.push_back(batch);
@@ -458,19 +498,28 @@ void Gl11End() {
         }
         return;
     }
-    std::vector<uint32_t> indices;
-    Gl11AppendTriangles(state.primitive, count, 0, indices);
-    const uint32_t triangleCount = static_cast<uint32_t>(indices.size());
-    Gl11AppendEdges(state.primitive, count, 0, indices);
-    if (indices.empty()) {
-        return;
+    // Immediate mode streams only what the polygon mode draws.
+    batch.triangleFirst = batch.triangleCount = batch.lineFirst = batch.lineCount = 0;
+    if (state.wireframe) {
+        std::vector<Gl11LineVertex>& lines = state.scratchLines;
+        lines.clear();
+        AppendLineVertices(state.primitive, state.vertices, lines);
+        if (lines.empty()) {
+            return;
+        }
+        batch.lineFirst = Gl11DeviceStreamLines(lines.data(), lines.size());
+        batch.lineCount = static_cast<uint32_t>(lines.size());
+    } else {
+        std::vector<uint32_t>& indices = state.scratchIndices;
+        indices.clear();
+        Gl11AppendTriangles(state.primitive, count, 0, indices);
+        if (indices.empty()) {
+            return;
+        }
+        batch.triangleFirst = Gl11DeviceStream(state.vertices.data(), state.vertices.size(),
+                                               indices.data(), indices.size());
+        batch.triangleCount = static_cast<uint32_t>(indices.size());
     }
-    const uint32_t first = Gl11DeviceStream(state.vertices.data(), state.vertices.size(),
-                                            indices.data(), indices.size());
-    batch.triangleFirst = first;
-    batch.triangleCount = triangleCount;
-    batch.lineFirst = first + triangleCount;
-    batch.lineCount = static_cast<uint32_t>(indices.size()) - triangleCount;
     Draw(0, batch);
 }
 
@@ -750,6 +799,7 @@ void Gl11NewList(unsigned list, unsigned mode) {
     state.compiled = DisplayList();
     state.compiledVertices.clear();
     state.compiledIndices.clear();
+    state.compiledLines.clear();
     state.recorded = Attributes();
     state.recorded.colourKnown = false;
     state.recorded.normalKnown = false;
@@ -765,7 +815,8 @@ void Gl11EndList() {
     if (!state.compiledVertices.empty()) {
         state.compiled.mesh =
             Gl11DeviceMakeMesh(state.compiledVertices.data(), state.compiledVertices.size(),
-                               state.compiledIndices.data(), state.compiledIndices.size());
+                               state.compiledIndices.data(), state.compiledIndices.size(),
+                               state.compiledLines.data(), state.compiledLines.size());
     }
     DisplayList& slot = state.lists[state.compiledName];
     Gl11DeviceFreeMesh(slot.mesh);
@@ -773,6 +824,7 @@ void Gl11EndList() {
     state.compiled = DisplayList();
     state.compiledVertices = std::vector<Gl11Vertex>();
     state.compiledIndices = std::vector<uint32_t>();
+    state.compiledLines = std::vector<Gl11LineVertex>();
 }
 
 void Gl11CallList(unsigned list) {

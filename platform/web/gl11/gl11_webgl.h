@@ -52,7 +52,9 @@
 // standard error and aborts; in a release build it does nothing.
 //
 // Wireframe draws each polygon's edges (a quad's four, never its diagonal)
-// from a line index buffer of each batch; culling does not apply to them.
+// from a line buffer of each batch, made when a list is compiled; the edges
+// of a polygon that faces away are culled with it, and under flat shading
+// they take the polygon's colour, as in GL.
 #ifndef WATCH_PLATFORM_WEB_GL11_GL11_WEBGL_H
 #define WATCH_PLATFORM_WEB_GL11_GL11_WEBGL_H
 

@@ -23,6 +23,9 @@ in vec3 aPosition;
 in vec3 aNormal;
 in vec4 aColour;
 in vec2 aTexCoord;
+in vec3 aFlatNormal;
+in vec4 aFlatColour;
+in vec3 aFaceNormal;
 uniform mat4 uModelview;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
@@ -32,6 +35,9 @@ uniform bool uColourMaterial;
 uniform bool uNormalize;
 uniform bool uTexGenS;
 uniform bool uTexGenT;
+uniform bool uLines;
+uniform bool uCullLines;
+uniform float uFacing;
 uniform vec4 uLightPosition;
 uniform vec4 uLightAmbient;
 uniform vec4 uLightDiffuse;
@@ -45,34 +51,49 @@ uniform float uShininess;
 out vec4 vColour;
 flat out vec4 vFlatColour;
 out vec2 vTexCoord;
+
+vec3 EyeNormal(vec3 normal) {
+    vec3 eyeNormal = uNormalMatrix * normal;
+    return uNormalize ? normalize(eyeNormal) : eyeNormal;
+}
+
+vec4 Lit(vec3 normal, vec4 colour, vec3 eye) {
+    if (!uLighting) {
+        return colour;
+    }
+    vec4 ambient = uColourMaterial ? colour : uMaterialAmbient;
+    vec4 diffuse = uColourMaterial ? colour : uMaterialDiffuse;
+    vec3 lit = uMaterialEmission.rgb + ambient.rgb * uSceneAmbient.rgb;
+    if (uLight0) {
+        vec3 toLight = uLightPosition.w == 0.0 ? normalize(uLightPosition.xyz)
+                                               : normalize(uLightPosition.xyz - eye);
+        float diffuseFactor = max(dot(normal, toLight), 0.0);
+        lit += ambient.rgb * uLightAmbient.rgb;
+        lit += diffuseFactor * diffuse.rgb * uLightDiffuse.rgb;
+        if (diffuseFactor > 0.0) {
+            vec3 halfway = normalize(toLight + vec3(0.0, 0.0, 1.0));
+            float specularFactor = pow(max(dot(normal, halfway), 0.0), uShininess);
+            lit += specularFactor * uMaterialSpecular.rgb * uLightSpecular.rgb;
+        }
+    }
+    return vec4(clamp(lit, 0.0, 1.0), diffuse.a);
+}
+
 void main() {
     vec4 eye = uModelview * vec4(aPosition, 1.0);
     gl_Position = uProjection * eye;
-    vec3 normal = uNormalMatrix * aNormal;
-    if (uNormalize) {
-        normal = normalize(normal);
-    }
-    vec4 colour = aColour;
-    if (uLighting) {
-        vec4 ambient = uColourMaterial ? aColour : uMaterialAmbient;
-        vec4 diffuse = uColourMaterial ? aColour : uMaterialDiffuse;
-        vec3 lit = uMaterialEmission.rgb + ambient.rgb * uSceneAmbient.rgb;
-        if (uLight0) {
-            vec3 toLight = uLightPosition.w == 0.0 ? normalize(uLightPosition.xyz)
-                                                   : normalize(uLightPosition.xyz - eye.xyz);
-            float diffuseFactor = max(dot(normal, toLight), 0.0);
-            lit += ambient.rgb * uLightAmbient.rgb;
-            lit += diffuseFactor * diffuse.rgb * uLightDiffuse.rgb;
-            if (diffuseFactor > 0.0) {
-                vec3 halfway = normalize(toLight + vec3(0.0, 0.0, 1.0));
-                float specularFactor = pow(max(dot(normal, halfway), 0.0), uShininess);
-                lit += specularFactor * uMaterialSpecular.rgb * uLightSpecular.rgb;
-            }
+    vec3 normal = EyeNormal(aNormal);
+    vColour = Lit(normal, aColour, eye.xyz);
+    vFlatColour = uLines ? Lit(EyeNormal(aFlatNormal), aFlatColour, eye.xyz) : vColour;
+    if (uCullLines) {
+        // The edge's polygon facing away (the eye behind its plane): the
+        // edge goes outside the clip volume, as GL culls the polygon before
+        // outlining it.
+        vec3 faceNormal = uFacing * (uNormalMatrix * aFaceNormal);
+        if (dot(faceNormal, eye.xyz) >= 0.0) {
+            gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
         }
-        colour = vec4(clamp(lit, 0.0, 1.0), diffuse.a);
     }
-    vColour = colour;
-    vFlatColour = colour;
     vec2 texCoord = aTexCoord;
     if (uTexGenS || uTexGenT) {
         vec3 u = normalize(eye.xyz);
@@ -107,23 +128,38 @@ void main() {
 }
 )";
 
-enum Attribute { positionAttribute, normalAttribute, colourAttribute, texCoordAttribute };
+enum Attribute {
+    positionAttribute, normalAttribute, colourAttribute, texCoordAttribute, flatNormalAttribute,
+    flatColourAttribute, faceNormalAttribute, attributeCount
+};
+const char* const attributeNames[attributeCount] = {
+    "aPosition", "aNormal", "aColour", "aTexCoord", "aFlatNormal",
+    "aFlatColour", "aFaceNormal"};
 
 enum Uniform {
     uModelview, uProjection, uNormalMatrix, uLighting, uLight0, uColourMaterial, uNormalize,
     uTexGenS, uTexGenT, uLightPosition, uLightAmbient, uLightDiffuse, uLightSpecular,
     uSceneAmbient, uMaterialAmbient, uMaterialDiffuse, uMaterialSpecular, uMaterialEmission,
-    uShininess, uFlat, uTexture, uSampler, uniformCount
+    uShininess, uFlat, uTexture, uSampler, uLines, uCullLines, uFacing, uniformCount
 };
 
 const char* const uniformNames[uniformCount] = {
     "uModelview", "uProjection", "uNormalMatrix", "uLighting", "uLight0", "uColourMaterial",
     "uNormalize", "uTexGenS", "uTexGenT", "uLightPosition", "uLightAmbient", "uLightDiffuse",
     "uLightSpecular", "uSceneAmbient", "uMaterialAmbient", "uMaterialDiffuse",
-    "uMaterialSpecular", "uMaterialEmission", "uShininess", "uFlat", "uTexture", "uSampler"};
+    "uMaterialSpecular", "uMaterialEmission", "uShininess", "uFlat", "uTexture", "uSampler",
+    "uLines", "uCullLines", "uFacing"};
 
-struct Mesh {
+// One vertex array: its buffers, and which attributes it now takes from
+// constants (a bit per attribute), so that only changes are sent.
+struct Arrays {
     GLuint vertexArray = 0, vertexBuffer = 0, indexBuffer = 0;
+    unsigned constants = 0;
+};
+
+// A list's triangles (indexed) and edge lines (one vertex per line end).
+struct Mesh {
+    Arrays triangles, lines;
 };
 
 // The streaming buffers grow as a frame needs and start over each frame.
@@ -135,12 +171,13 @@ struct Device {
     std::map<unsigned, Mesh> meshes;
     unsigned nextMesh = 1;
     Mesh stream;
-    size_t streamVertexCapacity = 0, streamIndexCapacity = 0;
-    size_t streamVertices = 0, streamIndices = 0;
+    size_t streamVertexCapacity = 0, streamIndexCapacity = 0, streamLineCapacity = 0;
+    size_t streamVertices = 0, streamIndices = 0, streamLines = 0;
     std::vector<uint32_t> shifted;
     // What WebGL holds now, so that only changes are sent.
     bool haveLast = false;
     Gl11DrawState last;
+    bool lastLines = false, lastCullLines = false;
     GLuint boundArray = 0;
     GLuint boundTexture = 0;
 };
@@ -163,42 +200,119 @@ GLuint Compile(GLenum type, const char* source) {
     return shader;
 }
 
-void SetUpAttributes() {
-    const GLsizei stride = sizeof(Gl11Vertex);
-    emscripten_glEnableVertexAttribArray(positionAttribute);
-    emscripten_glVertexAttribPointer(positionAttribute, 3, GL_FLOAT, GL_FALSE, stride,
-                                     reinterpret_cast<void*>(offsetof(Gl11Vertex, position)));
-    emscripten_glVertexAttribPointer(normalAttribute, 3, GL_FLOAT, GL_FALSE, stride,
-                                     reinterpret_cast<void*>(offsetof(Gl11Vertex, normal)));
-    emscripten_glVertexAttribPointer(colourAttribute, 4, GL_FLOAT, GL_FALSE, stride,
-                                     reinterpret_cast<void*>(offsetof(Gl11Vertex, colour)));
-    emscripten_glVertexAttribPointer(texCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
-                                     reinterpret_cast<void*>(offsetof(Gl11Vertex, texCoord)));
+void AttributePointer(GLuint attribute, int size, GLsizei stride, size_t offset) {
+    emscripten_glEnableVertexAttribArray(attribute);
+    emscripten_glVertexAttribPointer(attribute, size, GL_FLOAT, GL_FALSE, stride,
+                                     reinterpret_cast<void*>(offset));
 }
 
-Mesh MakeBuffers(const void* vertices, size_t vertexBytes, const void* indices, size_t indexBytes,
-                 GLenum usage) {
-    Mesh mesh;
-    emscripten_glGenVertexArrays(1, &mesh.vertexArray);
-    emscripten_glBindVertexArray(mesh.vertexArray);
-    device.boundArray = mesh.vertexArray;
-    emscripten_glGenBuffers(1, &mesh.vertexBuffer);
-    emscripten_glBindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
+void BindArrays(const Arrays& arrays) {
+    if (device.boundArray != arrays.vertexArray) {
+        emscripten_glBindVertexArray(arrays.vertexArray);
+        device.boundArray = arrays.vertexArray;
+    }
+}
+
+// Triangle arrays: the vertices and an index buffer.
+Arrays MakeTriangleArrays(const void* vertices, size_t vertexBytes, const void* indices,
+                          size_t indexBytes, GLenum usage) {
+    Arrays arrays;
+    emscripten_glGenVertexArrays(1, &arrays.vertexArray);
+    BindArrays(arrays);
+    emscripten_glGenBuffers(1, &arrays.vertexBuffer);
+    emscripten_glBindBuffer(GL_ARRAY_BUFFER, arrays.vertexBuffer);
     emscripten_glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, usage);
-    emscripten_glGenBuffers(1, &mesh.indexBuffer);
-    emscripten_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+    emscripten_glGenBuffers(1, &arrays.indexBuffer);
+    emscripten_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, arrays.indexBuffer);
     emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indices, usage);
-    SetUpAttributes();
-    return mesh;
+    const GLsizei stride = sizeof(Gl11Vertex);
+    AttributePointer(positionAttribute, 3, stride, offsetof(Gl11Vertex, position));
+    AttributePointer(normalAttribute, 3, stride, offsetof(Gl11Vertex, normal));
+    AttributePointer(colourAttribute, 4, stride, offsetof(Gl11Vertex, colour));
+    AttributePointer(texCoordAttribute, 2, stride, offsetof(Gl11Vertex, texCoord));
+    return arrays;
 }
 
-void FreeBuffers(const Mesh& mesh) {
-    emscripten_glDeleteVertexArrays(1, &mesh.vertexArray);
-    emscripten_glDeleteBuffers(1, &mesh.vertexBuffer);
-    emscripten_glDeleteBuffers(1, &mesh.indexBuffer);
-    if (device.boundArray == mesh.vertexArray) {
+// Line arrays: line vertices, drawn in order.
+Arrays MakeLineArrays(const void* vertices, size_t vertexBytes, GLenum usage) {
+    Arrays arrays;
+    emscripten_glGenVertexArrays(1, &arrays.vertexArray);
+    BindArrays(arrays);
+    emscripten_glGenBuffers(1, &arrays.vertexBuffer);
+    emscripten_glBindBuffer(GL_ARRAY_BUFFER, arrays.vertexBuffer);
+    emscripten_glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, usage);
+    const GLsizei stride = sizeof(Gl11LineVertex);
+    const size_t base = offsetof(Gl11LineVertex, vertex);
+    AttributePointer(positionAttribute, 3, stride, base + offsetof(Gl11Vertex, position));
+    AttributePointer(normalAttribute, 3, stride, base + offsetof(Gl11Vertex, normal));
+    AttributePointer(colourAttribute, 4, stride, base + offsetof(Gl11Vertex, colour));
+    AttributePointer(texCoordAttribute, 2, stride, base + offsetof(Gl11Vertex, texCoord));
+    AttributePointer(flatNormalAttribute, 3, stride, offsetof(Gl11LineVertex, flatNormal));
+    AttributePointer(flatColourAttribute, 4, stride, offsetof(Gl11LineVertex, flatColour));
+    AttributePointer(faceNormalAttribute, 3, stride, offsetof(Gl11LineVertex, faceNormal));
+    return arrays;
+}
+
+void FreeArrays(const Arrays& arrays) {
+    if (arrays.vertexArray == 0) {
+        return;
+    }
+    emscripten_glDeleteVertexArrays(1, &arrays.vertexArray);
+    emscripten_glDeleteBuffers(1, &arrays.vertexBuffer);
+    if (arrays.indexBuffer != 0) {
+        emscripten_glDeleteBuffers(1, &arrays.indexBuffer);
+    }
+    if (device.boundArray == arrays.vertexArray) {
         device.boundArray = 0;
     }
+}
+
+void FreeMesh(const Mesh& mesh) {
+    FreeArrays(mesh.triangles);
+    FreeArrays(mesh.lines);
+}
+
+// Attributes a list leaves to the caller come from a constant value in
+// place of the arrays' (for lines, the flat-shading copy too).
+void SetConstants(Arrays& arrays, bool lines, const Gl11DrawState& s) {
+    const unsigned wanted = (s.inheritColour ? 1u : 0u) | (s.inheritNormal ? 2u : 0u) |
+                            (s.inheritTexCoord ? 4u : 0u);
+    const unsigned changed = wanted ^ arrays.constants;
+    const GLuint colourAttributes[2] = {colourAttribute, flatColourAttribute};
+    const GLuint normalAttributes[2] = {normalAttribute, flatNormalAttribute};
+    for (int k = 0; k < (lines ? 2 : 1); k++) {
+        if (changed & 1u) {
+            if (s.inheritColour) {
+                emscripten_glDisableVertexAttribArray(colourAttributes[k]);
+            } else {
+                emscripten_glEnableVertexAttribArray(colourAttributes[k]);
+            }
+        }
+        if (changed & 2u) {
+            if (s.inheritNormal) {
+                emscripten_glDisableVertexAttribArray(normalAttributes[k]);
+            } else {
+                emscripten_glEnableVertexAttribArray(normalAttributes[k]);
+            }
+        }
+        if (s.inheritColour) {
+            emscripten_glVertexAttrib4fv(colourAttributes[k], s.colour);
+        }
+        if (s.inheritNormal) {
+            emscripten_glVertexAttrib3fv(normalAttributes[k], s.normal);
+        }
+    }
+    if (changed & 4u) {
+        if (s.inheritTexCoord) {
+            emscripten_glDisableVertexAttribArray(texCoordAttribute);
+        } else {
+            emscripten_glEnableVertexAttribArray(texCoordAttribute);
+        }
+    }
+    if (s.inheritTexCoord) {
+        emscripten_glVertexAttrib2fv(texCoordAttribute, s.texCoord);
+    }
+    arrays.constants = wanted;
 }
 
 void Toggle(GLenum cap, bool on) {
@@ -210,11 +324,27 @@ void Toggle(GLenum cap, bool on) {
 }
 
 // Sends what differs from the last draw (everything on the first).
-void SendState(const Gl11DrawState& s) {
+void SendState(const Gl11DrawState& s, bool lines) {
+    const bool cullLines = lines && s.cullFace;
+    if (!device.haveLast || lines != device.lastLines) {
+        emscripten_glUniform1i(device.uniforms[uLines], lines);
+    }
+    if (!device.haveLast || cullLines != device.lastCullLines) {
+        emscripten_glUniform1i(device.uniforms[uCullLines], cullLines);
+    }
+    device.lastLines = lines;
+    device.lastCullLines = cullLines;
     const Gl11DrawState* old = device.haveLast ? &device.last : nullptr;
     const GLint* u = device.uniforms;
 #define CHANGED(field) (old == nullptr || std::memcmp(&old->field, &s.field, sizeof s.field) != 0)
-    if (CHANGED(modelview)) emscripten_glUniformMatrix4fv(u[uModelview], 1, GL_FALSE, s.modelview);
+    if (CHANGED(modelview)) {
+        emscripten_glUniformMatrix4fv(u[uModelview], 1, GL_FALSE, s.modelview);
+        // A mirroring modelview turns the polygons' winding over on screen.
+        const float* m = s.modelview;
+        const float det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+                          m[8] * (m[1] * m[6] - m[5] * m[2]);
+        emscripten_glUniform1f(u[uFacing], det < 0.0f ? -1.0f : 1.0f);
+    }
     if (CHANGED(projection)) emscripten_glUniformMatrix4fv(u[uProjection], 1, GL_FALSE, s.projection);
     if (CHANGED(normalMatrix)) emscripten_glUniformMatrix3fv(u[uNormalMatrix], 1, GL_FALSE, s.normalMatrix);
     if (CHANGED(lighting)) emscripten_glUniform1i(u[uLighting], s.lighting);
@@ -249,26 +379,6 @@ void SendState(const Gl11DrawState& s) {
         emscripten_glBindTexture(GL_TEXTURE_2D, s.textureName);
         device.boundTexture = s.textureName;
     }
-    // Attributes a list leaves to the caller: a constant value in place of
-    // the buffer's.
-    if (s.inheritColour) {
-        emscripten_glDisableVertexAttribArray(colourAttribute);
-        emscripten_glVertexAttrib4fv(colourAttribute, s.colour);
-    } else {
-        emscripten_glEnableVertexAttribArray(colourAttribute);
-    }
-    if (s.inheritNormal) {
-        emscripten_glDisableVertexAttribArray(normalAttribute);
-        emscripten_glVertexAttrib3fv(normalAttribute, s.normal);
-    } else {
-        emscripten_glEnableVertexAttribArray(normalAttribute);
-    }
-    if (s.inheritTexCoord) {
-        emscripten_glDisableVertexAttribArray(texCoordAttribute);
-        emscripten_glVertexAttrib2fv(texCoordAttribute, s.texCoord);
-    } else {
-        emscripten_glEnableVertexAttribArray(texCoordAttribute);
-    }
     device.last = s;
     device.haveLast = true;
 }
@@ -285,10 +395,9 @@ bool Gl11DeviceStart() {
     device.program = emscripten_glCreateProgram();
     emscripten_glAttachShader(device.program, vertexShader);
     emscripten_glAttachShader(device.program, fragmentShader);
-    emscripten_glBindAttribLocation(device.program, positionAttribute, "aPosition");
-    emscripten_glBindAttribLocation(device.program, normalAttribute, "aNormal");
-    emscripten_glBindAttribLocation(device.program, colourAttribute, "aColour");
-    emscripten_glBindAttribLocation(device.program, texCoordAttribute, "aTexCoord");
+    for (int i = 0; i < attributeCount; i++) {
+        emscripten_glBindAttribLocation(device.program, i, attributeNames[i]);
+    }
     emscripten_glLinkProgram(device.program);
     emscripten_glDeleteShader(vertexShader);
     emscripten_glDeleteShader(fragmentShader);
@@ -307,68 +416,88 @@ bool Gl11DeviceStart() {
     emscripten_glUniform1i(device.uniforms[uSampler], 0);
     device.streamVertexCapacity = streamStartVertices;
     device.streamIndexCapacity = streamStartVertices * 3;
-    device.stream = MakeBuffers(nullptr, device.streamVertexCapacity * sizeof(Gl11Vertex), nullptr,
-                                device.streamIndexCapacity * sizeof(uint32_t), GL_STREAM_DRAW);
+    device.streamLineCapacity = streamStartVertices * 2;
+    device.stream.triangles =
+        MakeTriangleArrays(nullptr, device.streamVertexCapacity * sizeof(Gl11Vertex), nullptr,
+                           device.streamIndexCapacity * sizeof(uint32_t), GL_STREAM_DRAW);
+    device.stream.lines = MakeLineArrays(
+        nullptr, device.streamLineCapacity * sizeof(Gl11LineVertex), GL_STREAM_DRAW);
     return true;
 }
 
 void Gl11DeviceStop() {
     for (auto& entry : device.meshes) {
-        FreeBuffers(entry.second);
+        FreeMesh(entry.second);
     }
-    if (device.stream.vertexArray != 0) {
-        FreeBuffers(device.stream);
-    }
+    FreeMesh(device.stream);
     if (device.program != 0) {
         emscripten_glDeleteProgram(device.program);
     }
     device = Device();
 }
 
-void Gl11DeviceEndFrame() {
-    device.streamVertices = 0;
-    device.streamIndices = 0;
-    if (device.stream.vertexArray == 0) {
-        return;
-    }
-    // Orphan the frame's storage so the next frame need not wait on it.
-    emscripten_glBindVertexArray(device.stream.vertexArray);
-    device.boundArray = device.stream.vertexArray;
-    emscripten_glBindBuffer(GL_ARRAY_BUFFER, device.stream.vertexBuffer);
+// New storage for the streaming buffers, so that a frame's uploads never
+// wait on the draws of the one before.
+void OrphanTriangles() {
+    BindArrays(device.stream.triangles);
+    emscripten_glBindBuffer(GL_ARRAY_BUFFER, device.stream.triangles.vertexBuffer);
     emscripten_glBufferData(GL_ARRAY_BUFFER, device.streamVertexCapacity * sizeof(Gl11Vertex),
                             nullptr, GL_STREAM_DRAW);
     emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                             device.streamIndexCapacity * sizeof(uint32_t), nullptr,
                             GL_STREAM_DRAW);
+    device.streamVertices = 0;
+    device.streamIndices = 0;
+}
+
+void OrphanLines() {
+    BindArrays(device.stream.lines);
+    emscripten_glBindBuffer(GL_ARRAY_BUFFER, device.stream.lines.vertexBuffer);
+    emscripten_glBufferData(GL_ARRAY_BUFFER, device.streamLineCapacity * sizeof(Gl11LineVertex),
+                            nullptr, GL_STREAM_DRAW);
+    device.streamLines = 0;
+}
+
+void Gl11DeviceEndFrame() {
+    if (device.program == 0) {
+        return;
+    }
+    if (device.streamVertices != 0) {
+        OrphanTriangles();
+    }
+    if (device.streamLines != 0) {
+        OrphanLines();
+    }
 }
 
 unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount,
-                            const uint32_t* indices, size_t indexCount) {
+                            const uint32_t* indices, size_t indexCount,
+                            const Gl11LineVertex* lineVertices, size_t lineVertexCount) {
     if (device.program == 0 || vertexCount == 0) {
         return 0;
     }
     const unsigned name = device.nextMesh++;
-    device.meshes[name] = MakeBuffers(vertices, vertexCount * sizeof(Gl11Vertex), indices,
-                                      indexCount * sizeof(uint32_t), GL_STATIC_DRAW);
+    Mesh& mesh = device.meshes[name];
+    mesh.triangles = MakeTriangleArrays(vertices, vertexCount * sizeof(Gl11Vertex), indices,
+                                        indexCount * sizeof(uint32_t), GL_STATIC_DRAW);
+    mesh.lines = MakeLineArrays(lineVertices, lineVertexCount * sizeof(Gl11LineVertex),
+                                GL_STATIC_DRAW);
     return name;
 }
 
 void Gl11DeviceFreeMesh(unsigned mesh) {
     const auto found = device.meshes.find(mesh);
     if (found != device.meshes.end()) {
-        FreeBuffers(found->second);
+        FreeMesh(found->second);
         device.meshes.erase(found);
     }
 }
 
 uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount,
                           const uint32_t* indices, size_t indexCount) {
-    if (device.stream.vertexArray == 0) {
+    if (device.program == 0) {
         return 0;
     }
-    emscripten_glBindVertexArray(device.stream.vertexArray);
-    device.boundArray = device.stream.vertexArray;
-    emscripten_glBindBuffer(GL_ARRAY_BUFFER, device.stream.vertexBuffer);
     if (device.streamVertices + vertexCount > device.streamVertexCapacity ||
         device.streamIndices + indexCount > device.streamIndexCapacity) {
         // A frame that outgrows the buffers: larger ones, from the start
@@ -379,14 +508,10 @@ uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount,
         while (device.streamIndices + indexCount > device.streamIndexCapacity) {
             device.streamIndexCapacity *= 2;
         }
-        device.streamVertices = 0;
-        device.streamIndices = 0;
-        emscripten_glBufferData(GL_ARRAY_BUFFER, device.streamVertexCapacity * sizeof(Gl11Vertex),
-                                nullptr, GL_STREAM_DRAW);
-        emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                                device.streamIndexCapacity * sizeof(uint32_t), nullptr,
-                                GL_STREAM_DRAW);
+        OrphanTriangles();
     }
+    BindArrays(device.stream.triangles);
+    emscripten_glBindBuffer(GL_ARRAY_BUFFER, device.stream.triangles.vertexBuffer);
     const uint32_t base = static_cast<uint32_t>(device.streamVertices);
     device.shifted.resize(indexCount);
     for (size_t i = 0; i < indexCount; i++) {
@@ -402,12 +527,31 @@ uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount,
     return first;
 }
 
+uint32_t Gl11DeviceStreamLines(const Gl11LineVertex* lineVertices, size_t lineVertexCount) {
+    if (device.program == 0) {
+        return 0;
+    }
+    if (device.streamLines + lineVertexCount > device.streamLineCapacity) {
+        while (device.streamLines + lineVertexCount > device.streamLineCapacity) {
+            device.streamLineCapacity *= 2;
+        }
+        OrphanLines();
+    }
+    BindArrays(device.stream.lines);
+    emscripten_glBindBuffer(GL_ARRAY_BUFFER, device.stream.lines.vertexBuffer);
+    emscripten_glBufferSubData(GL_ARRAY_BUFFER, device.streamLines * sizeof(Gl11LineVertex),
+                               lineVertexCount * sizeof(Gl11LineVertex), lineVertices);
+    const uint32_t first = static_cast<uint32_t>(device.streamLines);
+    device.streamLines += lineVertexCount;
+    return first;
+}
+
 void Gl11DeviceDraw(unsigned mesh, bool lines, uint32_t first, uint32_t count,
                     const Gl11DrawState& state) {
     if (count == 0 || device.program == 0) {
         return;
     }
-    const Mesh* buffers = &device.stream;
+    Mesh* buffers = &device.stream;
     if (mesh != 0) {
         const auto found = device.meshes.find(mesh);
         if (found == device.meshes.end()) {
@@ -415,13 +559,16 @@ void Gl11DeviceDraw(unsigned mesh, bool lines, uint32_t first, uint32_t count,
         }
         buffers = &found->second;
     }
-    if (device.boundArray != buffers->vertexArray) {
-        emscripten_glBindVertexArray(buffers->vertexArray);
-        device.boundArray = buffers->vertexArray;
+    Arrays& arrays = lines ? buffers->lines : buffers->triangles;
+    BindArrays(arrays);
+    SendState(state, lines);
+    SetConstants(arrays, lines, state);
+    if (lines) {
+        emscripten_glDrawArrays(GL_LINES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    } else {
+        emscripten_glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
     }
-    SendState(state);
-    emscripten_glDrawElements(lines ? GL_LINES : GL_TRIANGLES, count, GL_UNSIGNED_INT,
-                              reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
 }
 
 unsigned Gl11DeviceMakeTexture() {
