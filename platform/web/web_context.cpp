@@ -24,21 +24,24 @@ struct PlatformRenderContext {
 };
 
 static struct {
-    HGLRC current = nullptr;           // the context made current
-    HDC currentDC = nullptr;           // the device context it was made current with
-    int64_t swaps = 0;                 // SwapBuffers since the start
+    HGLRC current = nullptr;              // the context made current
+    HDC currentDC = nullptr;              // the device context it was made current with
+    int64_t swaps = 0;                    // SwapBuffers since the start
     PlatformSwapHook swapHook = nullptr;  // the test seam's hook after each swap
-    int64_t swapsSinceHook = 0;        // swaps since the hook was set
-    bool pacing = true;                // wait for the browser's next animation frame
+    int64_t swapsSinceHook = 0;           // swaps since the hook was set
+    bool pacing = true;                   // wait for the browser's next animation frame
 } contextState;
 
 // Waits for the browser's next animation frame (the page's events are
 // delivered meanwhile).
+// clang-format off
 EM_ASYNC_JS(void, WebWaitForAnimationFrame, (void), {
     await new Promise(resolve => requestAnimationFrame(() => resolve()));
 });
+// clang-format on
 
 // Gives the browser one turn of its event loop without waiting for a frame.
+// clang-format off
 EM_ASYNC_JS(void, WebYieldOnce, (void), {
     await new Promise(resolve => {
         const channel = new MessageChannel();
@@ -46,12 +49,15 @@ EM_ASYNC_JS(void, WebYieldOnce, (void), {
         channel.port2.postMessage(0);
     });
 });
+// clang-format on
 
 // The page learns of each frame shown (the first frame's time among them).
+// clang-format off
 EM_JS(void, WebNoteSwap, (double swaps), {
     if (swaps === 1) Module['firstFrameMs'] = performance.now();
     Module['swaps'] = swaps;
 });
+// clang-format on
 
 static void DescribeCanvasFormat(PIXELFORMATDESCRIPTOR* description) {
     std::memset(description, 0, sizeof(*description));

@@ -20,14 +20,17 @@
 
 // The value of one parameter of the page's query string ("" when absent),
 // copied into the C heap (the caller frees it).
+// clang-format off
 EM_JS(char*, WebQueryValue, (const char* name), {
-    const value = new URLSearchParams(location.search).get(UTF8ToString(name)) || '';
+    const value = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
     const bytes = lengthBytesUTF8(value) + 1;
     const copy = _malloc(bytes);
     stringToUTF8(value, copy, bytes);
     return copy;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, WebSayEnded, (int exitCode), {
     const ended = document.getElementById('ended');
     if (ended) ended.hidden = false;
@@ -35,6 +38,7 @@ EM_JS(void, WebSayEnded, (int exitCode), {
     Module['exitCode'] = exitCode;
     console.log('The watch has ended (exit code ' + exitCode + ').');
 });
+// clang-format on
 
 static std::string QueryValue(const char* name) {
     char* value = WebQueryValue(name);

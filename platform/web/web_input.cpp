@@ -27,15 +27,19 @@ static struct {
     bool keyDown[256] = {};  // by virtual-key code: down as the program was told
 } inputState;
 
+// clang-format off
 EM_JS(double, WebCanvasLeft, (void), {
     const canvas = document.getElementById('canvas');
     return canvas ? canvas.getBoundingClientRect().left : 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(double, WebCanvasTop, (void), {
     const canvas = document.getElementById('canvas');
     return canvas ? canvas.getBoundingClientRect().top : 0;
 });
+// clang-format on
 
 // The keys named by their KeyboardEvent code that are neither letters,
 // digits nor F-keys.
@@ -44,14 +48,14 @@ struct NamedKey {
     int virtualKey;
 };
 static const NamedKey namedKeys[] = {
-    {"Escape", VK_ESCAPE},    {"Enter", VK_RETURN},     {"NumpadEnter", VK_RETURN},
-    {"Space", VK_SPACE},      {"Tab", VK_TAB},          {"Backspace", VK_BACK},
-    {"ShiftLeft", VK_SHIFT},  {"ShiftRight", VK_SHIFT}, {"ControlLeft", VK_CONTROL},
-    {"ControlRight", VK_CONTROL}, {"AltLeft", VK_MENU}, {"AltRight", VK_MENU},
-    {"Pause", VK_PAUSE},      {"CapsLock", VK_CAPITAL}, {"PageUp", VK_PRIOR},
-    {"PageDown", VK_NEXT},    {"End", VK_END},          {"Home", VK_HOME},
-    {"ArrowLeft", VK_LEFT},   {"ArrowUp", VK_UP},       {"ArrowRight", VK_RIGHT},
-    {"ArrowDown", VK_DOWN},   {"Insert", VK_INSERT},    {"Delete", VK_DELETE},
+    {"Escape", VK_ESCAPE},        {"Enter", VK_RETURN},     {"NumpadEnter", VK_RETURN},
+    {"Space", VK_SPACE},          {"Tab", VK_TAB},          {"Backspace", VK_BACK},
+    {"ShiftLeft", VK_SHIFT},      {"ShiftRight", VK_SHIFT}, {"ControlLeft", VK_CONTROL},
+    {"ControlRight", VK_CONTROL}, {"AltLeft", VK_MENU},     {"AltRight", VK_MENU},
+    {"Pause", VK_PAUSE},          {"CapsLock", VK_CAPITAL}, {"PageUp", VK_PRIOR},
+    {"PageDown", VK_NEXT},        {"End", VK_END},          {"Home", VK_HOME},
+    {"ArrowLeft", VK_LEFT},       {"ArrowUp", VK_UP},       {"ArrowRight", VK_RIGHT},
+    {"ArrowDown", VK_DOWN},       {"Insert", VK_INSERT},    {"Delete", VK_DELETE},
 };
 
 int layer::web::VirtualKeyOf(const char* code, const char* key) {
@@ -116,11 +120,16 @@ static EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void*)
 // The MK_ flags of the buttons and modifiers an event reports.
 static WPARAM MouseFlags(const EmscriptenMouseEvent* event) {
     WPARAM flags = 0;
-    if (event->buttons & 1) flags |= MK_LBUTTON;
-    if (event->buttons & 2) flags |= MK_RBUTTON;
-    if (event->buttons & 4) flags |= MK_MBUTTON;
-    if (event->shiftKey) flags |= MK_SHIFT;
-    if (event->ctrlKey) flags |= MK_CONTROL;
+    if (event->buttons & 1)
+        flags |= MK_LBUTTON;
+    if (event->buttons & 2)
+        flags |= MK_RBUTTON;
+    if (event->buttons & 4)
+        flags |= MK_MBUTTON;
+    if (event->shiftKey)
+        flags |= MK_SHIFT;
+    if (event->ctrlKey)
+        flags |= MK_CONTROL;
     return flags;
 }
 
@@ -152,7 +161,8 @@ static EM_BOOL OnMouse(int eventType, const EmscriptenMouseEvent* event, void*) 
         if (event->button > 2) {
             return EM_FALSE;
         }
-        message = eventType == EMSCRIPTEN_EVENT_MOUSEDOWN ? downs[event->button] : ups[event->button];
+        message =
+            eventType == EMSCRIPTEN_EVENT_MOUSEDOWN ? downs[event->button] : ups[event->button];
     }
     layer::web::PostToQueue(window, message, MouseFlags(event), place);
     return onCanvas ? EM_TRUE : EM_FALSE;

@@ -13,6 +13,7 @@ static struct {
 
 // Shows the page's dialog (or, on a page without one, the browser's alert)
 // and waits until it is closed.
+// clang-format off
 EM_ASYNC_JS(void, WebShowBox, (const char* caption, const char* text, int isError), {
     const captionText = UTF8ToString(caption);
     const bodyText = UTF8ToString(text);
@@ -32,6 +33,7 @@ EM_ASYNC_JS(void, WebShowBox, (const char* caption, const char* text, int isErro
         document.getElementById('box-ok').focus();
     });
 });
+// clang-format on
 
 // Public: shows the box and returns IDOK once the user closes it (the page
 // offers only OK); 0 after a failure.

@@ -11,10 +11,10 @@
 #include "platform/win32_time.h"
 
 static struct {
-    std::deque<MSG> posted;  // messages waiting, oldest first
-    bool quitPosted = false; // PostQuitMessage was called and WM_QUIT not yet taken
-    int quitCode = 0;        // its exit code
-    bool shiftDown = false;  // a Shift key is down, for the characters keys type
+    std::deque<MSG> posted;   // messages waiting, oldest first
+    bool quitPosted = false;  // PostQuitMessage was called and WM_QUIT not yet taken
+    int quitCode = 0;         // its exit code
+    bool shiftDown = false;   // a Shift key is down, for the characters keys type
 } queueState;
 
 void layer::web::PostToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -24,8 +24,8 @@ static const int canvasCssWidth = 800;
 static const int canvasCssHeight = 600;
 
 struct RegisteredClass {
-    std::string name;    // as registered, compared without regard to case
-    WNDPROC procedure;   // its window procedure
+    std::string name;   // as registered, compared without regard to case
+    WNDPROC procedure;  // its window procedure
 };
 
 static struct {
@@ -48,13 +48,16 @@ static RegisteredClass* FindClass(const char* name) {
     return nullptr;
 }
 
+// clang-format off
 EM_JS(void, WebSetTitle, (const char* title), { document.title = UTF8ToString(title); });
 
 EM_JS(void, WebShowCanvasCursor, (int shown), {
     const canvas = document.getElementById('canvas');
     if (canvas) canvas.style.cursor = shown ? 'default' : 'none';
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, WebScreenMetric, (int which), {
     switch (which) {
         case 0: return screen.width | 0;
@@ -62,6 +65,7 @@ EM_JS(int, WebScreenMetric, (int which), {
         default: return 0;
     }
 });
+// clang-format on
 
 HWND layer::web::FindWindow(HWND window) {
     for (HWND live : windowState.windows) {
@@ -276,10 +280,12 @@ BOOL WINAPI MoveWindow(HWND window, int, int, int, int, BOOL) {
     return TRUE;
 }
 
+// clang-format off
 EM_JS(void, WebFocusCanvas, (void), {
     const canvas = document.getElementById('canvas');
     if (canvas) canvas.focus();
 });
+// clang-format on
 
 // Public: the page is the foreground; the canvas takes the keyboard focus.
 BOOL WINAPI SetForegroundWindow(HWND window) {

@@ -15,11 +15,11 @@ struct PlatformDeviceContext {
 };
 
 struct PlatformWindow {
-    WNDPROC procedure;             // the class's window procedure
-    std::string className;         // as registered
-    std::string title;             // shown as the page's title
-    bool shown = false;            // ShowWindow has shown it
-    bool destroying = false;       // DestroyWindow is under way
+    WNDPROC procedure;                         // the class's window procedure
+    std::string className;                     // as registered
+    std::string title;                         // shown as the page's title
+    bool shown = false;                        // ShowWindow has shown it
+    bool destroying = false;                   // DestroyWindow is under way
     PlatformDeviceContext deviceContext = {};  // its own DC (every window owns one)
 };
 
