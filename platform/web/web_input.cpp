@@ -92,8 +92,7 @@ int layer::web::VirtualKeyOf(const char* code, const char* key) {
 }
 
 // A key went down or up on the page: WM_KEYDOWN/WM_KEYUP for the canvas's
-// window (WM_SYSKEY* with Alt held, or for Alt itself). Browser shortcuts
-// (with Ctrl or Meta) keep working.
+// window (WM_SYSKEY* with Alt held, or for Alt itself).
 static EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void*) {
     HWND window = layer::web::CanvasWindow();
     const int virtualKey = layer::web::VirtualKeyOf(event->code, event->key);
@@ -114,7 +113,11 @@ static EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void*)
     }
     inputState.keyDown[virtualKey] = down;
     layer::web::PostToQueue(window, message, static_cast<WPARAM>(virtualKey), lParam);
-    return event->ctrlKey || event->metaKey ? EM_FALSE : EM_TRUE;
+    // The browser keeps its own keys: shortcuts with Ctrl, Alt or Meta, the
+    // F-keys (reload, full screen, its tools) and Tab (the page's focus).
+    const bool browserKey = event->ctrlKey || event->metaKey || event->altKey ||
+                            (virtualKey >= VK_F1 && virtualKey <= VK_F12) || virtualKey == VK_TAB;
+    return browserKey ? EM_FALSE : EM_TRUE;
 }
 
 // The MK_ flags of the buttons and modifiers an event reports.
