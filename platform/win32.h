@@ -28,7 +28,10 @@
 //             saver's: --root or -root is /p with the window XScreenSaver
 //             names in XSCREENSAVER_WINDOW (else the root window),
 //             --window-id ID or -window-id ID (decimal, or hex after 0x) is
-//             /p with that window, --window is no argument at all
+//             /p with that window, --window is no argument at all; a
+//             hack asked to end by SIGTERM, SIGINT or SIGHUP tears down as
+//             the program does and then ends by that signal, as the
+//             daemon's own hacks end
 //
 // Messages the layer generates: WM_NCCREATE and WM_CREATE (from
 // CreateWindowExA, lParam a CREATESTRUCTA), WM_SIZE and WM_SHOWWINDOW (from

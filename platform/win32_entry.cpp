@@ -6,7 +6,22 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "platform/posix_process.h"
 #include "platform/x11_display.h"
+
+// Whether the process runs as a hack (one of XScreenSaver's options came).
+static bool runningAsHack = false;
+
+// At the very end of the exit, after every other exit handler: a hack asked
+// to end by a signal has torn down and now ends by that signal, as the
+// daemon's own hacks do, so that the daemon logs an ending by SIGTERM rather
+// than an exit; the windowed program keeps its exit code.
+static void EndHackAsSignalled(void) {
+    const int signalNumber = layer::posix::FirstEndingSignal();
+    if (runningAsHack && signalNumber != 0) {
+        layer::posix::EndAsSignalled(signalNumber);
+    }
+}
 
 // The command line as WinMain gets it: the arguments after the program name,
 // separated by spaces (arguments containing spaces are quoted).
@@ -80,10 +95,15 @@ static bool HackCommandLine(int argc, char** argv, std::string* line) {
 // SW_SHOWDEFAULT). argc/argv: the process arguments.
 // The layer's first call (GetModuleHandleA here) starts it: from then on
 // every ending from outside is a close request.
+// A hack ended by a signal ends by it once the exit is done (registered
+// before the layer's own exit handlers, so it runs after them).
 int main(int argc, char** argv) {
+    std::atexit(EndHackAsSignalled);
     const HINSTANCE executable = GetModuleHandleA(nullptr);
     std::string commandLine;
-    if (!HackCommandLine(argc, argv, &commandLine)) {
+    if (HackCommandLine(argc, argv, &commandLine)) {
+        runningAsHack = !commandLine.empty();
+    } else {
         commandLine = CommandLineOf(argc, argv);
     }
     return WinMain(executable, nullptr, &commandLine[0], SW_SHOWDEFAULT);

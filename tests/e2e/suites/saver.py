@@ -3,11 +3,13 @@
 Linux build (--host-window tests/e2e/host_window):
   - drawn on a window another program made (--window-id, and --root with
     XSCREENSAVER_WINDOW), following its resizes, ending with exit code 0 and
-    its teardown on SIGTERM and when that window is destroyed; a window id
+    its teardown when that window is destroyed, and by SIGTERM itself
+    after its teardown on SIGTERM, as the daemon's hacks end; a window id
     that names no window ends it quietly;
   - a real xscreensaver daemon with only this hack: -activate shows the
-    watch, -deactivate ends the hack with 0. The daemon starts no hack as
-    root, so as root the daemon runs as an ordinary user made for the test.
+    watch, -deactivate ends the hack by SIGTERM after its teardown. The
+    daemon starts no hack as root, so as root the daemon runs as an ordinary
+    user made for the test.
 
 Windows build under Wine (--wine --preview-host preview_host.exe; the saver
 is the velquist.scr beside the .exe):
@@ -125,9 +127,10 @@ def check_foreign_window_drawn_resized_and_signalled(context):
               f"the watch did not move to the middle of the grown window "
               f"(x {centre_before:.0f} -> {centre_after:.0f})")
 
+        # As XScreenSaver's own hacks end: by the signal, after the teardown.
         run.process.send_signal(signal.SIGTERM)
         code = run.wait_exit(30)
-        check(code == 0, f"SIGTERM: exit code {code}")
+        check(code == -signal.SIGTERM, f"SIGTERM: exit code {code}, not the signal's ending")
         check(TORN_DOWN in run.output(), f"SIGTERM: no teardown: {run.output()[-400:]}")
     finally:
         run.stop(wait_for_windows=False)
@@ -268,7 +271,8 @@ def check_xscreensaver_daemon_runs_the_hack(context):
         wait_for(lambda: os.path.exists(status_file), 30, "the hack to end")
         with open(status_file) as text:
             status = text.read().strip()
-        check(status == "0", f"the hack ended with status {status}: {daemon_log()[-600:]}")
+        check(status == str(128 + signal.SIGTERM),
+              f"the hack ended with status {status}, not by SIGTERM: {daemon_log()[-600:]}")
         check(TORN_DOWN in daemon_log(), f"no teardown of the hack: {daemon_log()[-600:]}")
     finally:
         daemon.terminate()
