@@ -37,13 +37,22 @@ int ProgramMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return result;
 }
 
-int RunFrameLoop(bool (*beforeFrame)(void)) {
+DWORD RestLeftMs(DWORD lastSwapTick, DWORD delayMs, DWORD tick) {
+    const DWORD since = tick - lastSwapTick;
+    return since < delayMs ? delayMs - since : 0;
+}
+
+int RunFrameLoop(bool (*beforeFrame)(void), DWORD frameDelayMs, void (*afterDraw)(void)) {
     const DWORD startTick = GetTickCount();
     DWORD lastTick = startTick;  // tick count at the previous drawn frame
+    DWORD swapTick = startTick;  // tick count after the previous swap
+    bool swapped = false;        // a frame has been swapped
     int64_t rawMs = 0;           // true ms since startTick, in 64 bits
     bool done = false;
     MSG msg = {};
     while (!done) {
+        const DWORD restMs =
+            swapped && frameDelayMs > 0 ? RestLeftMs(swapTick, frameDelayMs, GetTickCount()) : 0;
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
                 done = true;
@@ -51,6 +60,9 @@ int RunFrameLoop(bool (*beforeFrame)(void)) {
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
             }
+        } else if (restMs > 0) {
+            // Resting between frames: wake for a message, or draw when it is over.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, restMs, QS_ALLINPUT);
         } else if (beforeFrame != nullptr && !beforeFrame()) {
             done = true;
         } else {
@@ -59,7 +71,12 @@ int RunFrameLoop(bool (*beforeFrame)(void)) {
             lastTick = tick;
             elapsedMs = NextElapsedMs(elapsedMs, rawMs);
             DrawFrame();
+            if (afterDraw != nullptr) {
+                afterDraw();
+            }
             SwapBuffers(deviceContext);
+            swapTick = GetTickCount();
+            swapped = true;
             if (keyDown[VK_ESCAPE]) {
                 done = true;
             } else {

@@ -13,8 +13,8 @@
 //   user32    RegisterClassA, UnregisterClassA, CreateWindowExA, DestroyWindow,
 //             IsWindow, ShowWindow, MoveWindow, SetForegroundWindow, SetFocus,
 //             GetClientRect, AdjustWindowRectEx, GetDC, ReleaseDC,
-//             PeekMessageA, TranslateMessage, DispatchMessageA, SendMessageA,
-//             PostMessageA, PostQuitMessage, DefWindowProcA, SetCapture,
+//             PeekMessageA, MsgWaitForMultipleObjects, TranslateMessage,
+//             DispatchMessageA, SendMessageA, PostMessageA, PostQuitMessage, DefWindowProcA, SetCapture,
 //             ReleaseCapture, GetCapture, GetCursorPos, ShowCursor,
 //             LoadCursorA, GetSystemMetrics, ChangeDisplaySettingsA,
 //             MessageBoxA
@@ -28,7 +28,9 @@
 //             saver's: --root or -root is /p with the window XScreenSaver
 //             names in XSCREENSAVER_WINDOW (else the root window),
 //             --window-id ID or -window-id ID (decimal, or hex after 0x) is
-//             /p with that window, --window is no argument at all; a
+//             /p with that window, --window is no argument at all; with
+//             --delay MICROSECONDS and --fps (or -delay, -fps) following
+//             the /p argument as "--delay N" and "--fps"; a
 //             hack asked to end by SIGTERM, SIGINT or SIGHUP tears down as
 //             the program does and then ends by that signal, as the
 //             daemon's own hacks end
@@ -107,6 +109,9 @@
 //               second CreateMutexA of the name, in any process of the user,
 //               gets ERROR_ALREADY_EXISTS. Nothing waits on them; ownership
 //               and security attributes are not modelled.
+//   waiting     MsgWaitForMultipleObjects waits on no handles, only for
+//               messages; a termination signal may be seen only when its
+//               wait ends.
 //   metrics     GetSystemMetrics knows the screen and the virtual screen
 //               (SM_CXSCREEN, SM_CYSCREEN, SM_XVIRTUALSCREEN to
 //               SM_CYVIRTUALSCREEN, SM_CMONITORS); anything else is 0.
@@ -395,6 +400,13 @@ typedef struct _SYSTEMTIME {
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
+// MsgWaitForMultipleObjects
+#define QS_ALLINPUT 0x04FF
+#define WAIT_OBJECT_0 0x00000000
+#define WAIT_TIMEOUT 0x00000102
+#define WAIT_FAILED 0xFFFFFFFF
+#define INFINITE 0xFFFFFFFF
+
 // Virtual-key codes (letters and digits are their upper-case ASCII codes)
 #define VK_LBUTTON 0x01
 #define VK_RBUTTON 0x02
@@ -515,6 +527,11 @@ BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle
 HDC WINAPI GetDC(HWND window);
 int WINAPI ReleaseDC(HWND window, HDC deviceContext);
 BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg);
+// Waits until a message is there to take or `milliseconds` have passed
+// (WAIT_OBJECT_0, WAIT_TIMEOUT). The layer waits on no handles: `count`
+// must be 0, and the wake mask is taken as QS_ALLINPUT.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                       DWORD milliseconds, DWORD wakeMask);
 BOOL WINAPI TranslateMessage(const MSG* msg);
 LRESULT WINAPI DispatchMessageA(const MSG* msg);
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -62,6 +62,25 @@ static std::string PreviewOf(unsigned long id) {
     return id != 0 ? "/p " + std::to_string(id) : "/p";
 }
 
+// XScreenSaver's frame options, --delay MICROSECONDS and --fps (or with one
+// dash), as the screen saver reads them after its own arguments; a delay
+// that is not a plain number is left out.
+static std::string FrameOptionsOf(int argc, char** argv) {
+    std::string options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option(argv[i]);
+        if (option == "--fps" || option == "-fps") {
+            options += " --fps";
+        } else if ((option == "--delay" || option == "-delay") && i + 1 < argc) {
+            const std::string value(argv[++i]);
+            if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
+                options += " --delay " + value;
+            }
+        }
+    }
+    return options;
+}
+
 // Whether the arguments carry one of XScreenSaver's options for a hack, and
 // if so the command line they stand for: --root or -root draws on the window
 // in XSCREENSAVER_WINDOW (else on the root window), --window-id ID or
@@ -76,11 +95,12 @@ static bool HackCommandLine(int argc, char** argv, std::string* line) {
             if (id == 0) {
                 id = layer::x11::RootWindowId();
             }
-            *line = PreviewOf(id);
+            *line = PreviewOf(id) + FrameOptionsOf(argc, argv);
             return true;
         }
         if (option == "--window-id" || option == "-window-id") {
-            *line = PreviewOf(i + 1 < argc ? WindowIdOf(argv[i + 1]) : 0);
+            *line =
+                PreviewOf(i + 1 < argc ? WindowIdOf(argv[i + 1]) : 0) + FrameOptionsOf(argc, argv);
             return true;
         }
         if (option == "--window" || option == "-window") {

@@ -224,6 +224,45 @@ TEST(FrameLoopTest, FloatingPointExceptionsAreMaskedForTheWholeRun) {
 }
 
 // The real loop over the tick counter's wrap: the clock keeps rising smoothly.
+TEST(FrameLoopTest, RestLeftCountsDownAcrossTheTickWrap) {
+    const struct {
+        DWORD lastSwap, delay, tick, left;
+    } cases[] = {
+        {1000, 30, 1000, 30}, {1000, 30, 1029, 1},
+        {1000, 30, 1030, 0},  {1000, 30, 5000, 0},
+        {1000, 0, 1000, 0},   {0xFFFFFFF0u, 30, 0xFFFFFFF0u + 20, 10},  // across the wrap
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RestLeftMs(c.lastSwap, c.delay, c.tick), c.left)
+            << c.lastSwap << " + " << c.delay << " at " << c.tick;
+    }
+}
+
+// Resting a minute after its first frame, the loop still handles at once
+// the close that comes meanwhile, and draws no second frame.
+TEST(FrameLoopTest, MessagesEndTheRestBetweenFrames) {
+    run = LoopRun();
+    run.onSwap = [](int swap) {
+        if (swap == 1) {
+            Post(WM_CLOSE, 0);
+        }
+    };
+    memset(keyDown, 0, sizeof(keyDown));
+    appInstance = GetModuleHandleA(nullptr);
+    PlatformSetMessageBoxHook(IgnoreBox);
+    PlatformSetSwapHook(RecordSwap);
+    ASSERT_TRUE(CreateMainWindow(800, 600, false, 32));
+    const DWORD start = GetTickCount();
+    const int result = RunFrameLoop(nullptr, 60000);
+    const DWORD took = GetTickCount() - start;
+    DestroyMainWindow(false);
+    PlatformSetSwapHook(nullptr);
+    PlatformSetMessageBoxHook(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(run.swaps, 1);
+    EXPECT_LT(took, 50000u) << "the close waited for the rest to end";
+}
+
 TEST(FrameLoopTest, ClockRisesSmoothlyAcrossTheTickWrap) {
     PlatformSetTickCountOffset(0u - GetTickCount() - 300u);  // wraps 300 ms from now
     RunProgram([](int) {

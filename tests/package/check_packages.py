@@ -118,6 +118,14 @@ def check_scratch_root_holds_the_files(context):
     check(saver.tag == "screensaver" and saver.get("name") == "velquist" and
           saver.get("gl") == "yes" and command is not None and command.get("arg") == "--root",
           "the xscreensaver settings file does not name a GL hack started with --root")
+    # Its Settings... dialog offers the GL hacks' usual two settings.
+    delay = saver.find("number[@id='delay']")
+    check(delay is not None and delay.get("arg") == "--delay %" and
+          delay.get("default") == "30000" and delay.get("convert") == "invert",
+          "the xscreensaver settings file offers no frame-rate slider")
+    fps = saver.find("boolean[@id='showfps']")
+    check(fps is not None and fps.get("arg-set") == "--fps",
+          "the xscreensaver settings file offers no frame-rate box")
 
 
 def check_desktop_entry_and_metainfo_validate(context):

@@ -5,7 +5,8 @@ Linux build (--host-window tests/e2e/host_window):
     XSCREENSAVER_WINDOW), following its resizes, ending with exit code 0 and
     its teardown when that window is destroyed, and by SIGTERM itself
     after its teardown on SIGTERM, as the daemon's hacks end; a window id
-    that names no window ends it quietly;
+    that names no window ends it quietly; --delay rests after each frame
+    and --fps draws the frame rate in a corner;
   - a real xscreensaver daemon with only this hack: -activate shows the
     watch, -deactivate ends the hack by SIGTERM after its teardown. The
     daemon starts no hack as root, so as root the daemon runs as an ordinary
@@ -132,6 +133,30 @@ def check_foreign_window_drawn_resized_and_signalled(context):
         code = run.wait_exit(30)
         check(code == -signal.SIGTERM, f"SIGTERM: exit code {code}, not the signal's ending")
         check(TORN_DOWN in run.output(), f"SIGTERM: no teardown: {run.output()[-400:]}")
+    finally:
+        run.stop(wait_for_windows=False)
+        host.close()
+
+
+def check_frame_options(context):
+    """XScreenSaver's --delay and --fps: the rest after each frame and the
+    frame-rate counter in the lower left corner."""
+    host = HostWindow(context, 400, 300)
+    run = Program(context, REPORT, name="frame_options",
+                  command=[context.program, "--window-id", host.id, "--delay", "250000", "--fps"])
+    try:
+        wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
+        started = time.time()
+        first = frames_drawn(run.output())
+        time.sleep(3.0)
+        picture = shot(context, "frame_options.png")
+        drawn = frames_drawn(run.output()) - first
+        elapsed = time.time() - started
+        # At most one frame every quarter of a second, whatever the machine.
+        check(drawn <= elapsed / 0.25 + 2, f"{drawn} frames in {elapsed:.1f} s with --delay 250000")
+        white = [(x, y) for y in range(250, 300) for x in range(0, 80)
+                 if min(pixel(picture, x, y)) > 200]
+        check(len(white) > 20, f"no frame-rate counter in the lower left corner ({len(white)} px)")
     finally:
         run.stop(wait_for_windows=False)
         host.close()
@@ -429,6 +454,7 @@ def check_settings_box(context):
 
 LINUX_CHECKS = [
     check_foreign_window_drawn_resized_and_signalled,
+    check_frame_options,
     check_root_option_and_destroyed_window,
     check_no_such_window_ends_quietly,
     check_xscreensaver_daemon_runs_the_hack,
