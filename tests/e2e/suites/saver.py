@@ -16,11 +16,14 @@ Windows build under Wine (--wine --preview-host preview_host.exe; the saver
 is the velquist.scr beside the .exe):
   - /s covers the screen, a 1-pixel jitter of the mouse leaves it running,
     a second /s ends at once, a key ends it, each with exit code 0;
-  - /p HWND from a host that plays the display settings: one child covering
-    the host's client area and following its size, the watch drawn in it,
-    exit code 0 when the host destroys its window. (Wine keeps the picture
-    of a child window of another process in that child's own X window and
-    shows none of it on the screen, so the picture is read from there.)
+  - /p HWND from a host that plays the display settings: one child window
+    whose size is the host's client area and follows it (as the host's
+    Win32 calls report them), the watch drawn at that size in the child's
+    own X window, exit code 0 when the host destroys its window. Wine draws
+    a GL child of another process's window off screen, in an X window it
+    never shows, and puts none of it in the parent: what the host's window
+    shows on the screen is not checked, as there is nothing of the watch
+    in it under Wine.
   - /c, and the .scr without arguments: the settings box, then exit code 0."""
 import os
 import pwd
@@ -413,7 +416,10 @@ def read_ppm(data):
     return width, height, data[match.end():match.end() + width * height * 3]
 
 
-def check_preview_in_host_window(context):
+def check_preview_child_sized_and_drawn_off_screen(context):
+    """The preview's child window: one, the host's client area in size and
+    following it, the watch drawn in Wine's hidden X window of that size (the
+    host's window on the screen shows none of it under Wine)."""
     host = PreviewHost(context)
     try:
         answer = host.ask("start")
@@ -461,7 +467,7 @@ LINUX_CHECKS = [
 ]
 WINDOWS_CHECKS = [
     check_saver_over_screen,
-    check_preview_in_host_window,
+    check_preview_child_sized_and_drawn_off_screen,
     check_settings_box,
 ]
 
