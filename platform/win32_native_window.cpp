@@ -58,7 +58,15 @@ static bool CreateNativeWindowFrom(PlatformWindow* record) {
     record->sdlHasGl = true;
     SDL_GetWindowSize(native, &record->clientWidth, &record->clientHeight);
     layer::x11::WatchWindow(native, record->title.c_str());
-    layer::x11::FollowForeignWindow(native);
+    int width = 0;
+    int height = 0;
+    if (layer::x11::FollowForeignWindow(native, &width, &height) &&
+        (width != record->clientWidth || height != record->clientHeight)) {
+        // Resized while SDL took it: the program hears the size it has now.
+        record->clientWidth = width;
+        record->clientHeight = height;
+        record->sizeAgain = true;
+    }
     return true;
 }
 

@@ -2,7 +2,8 @@
 
 Linux build (--host-window tests/e2e/host_window):
   - drawn on a window another program made (--window-id, and --root with
-    XSCREENSAVER_WINDOW), following its resizes, ending with exit code 0 and
+    XSCREENSAVER_WINDOW), following its resizes (one 150 ms after the
+    start too), ending with exit code 0 and
     its teardown when that window is destroyed, and by SIGTERM itself
     after its teardown on SIGTERM, as the daemon's hacks end; a window id
     that names no window ends it quietly; --delay rests after each frame
@@ -136,6 +137,25 @@ def check_foreign_window_drawn_resized_and_signalled(context):
         code = run.wait_exit(30)
         check(code == -signal.SIGTERM, f"SIGTERM: exit code {code}, not the signal's ending")
         check(TORN_DOWN in run.output(), f"SIGTERM: no teardown: {run.output()[-400:]}")
+    finally:
+        run.stop(wait_for_windows=False)
+        host.close()
+
+
+def check_pane_grown_just_after_the_start(context):
+    """XScreenSaver's settings dialog grows its preview pane just after it
+    starts the hack: the watch follows whenever the resize comes."""
+    host = HostWindow(context, 423, 237)
+    run = Program(context, REPORT, command=[context.program, "--window-id", host.id],
+                  name="early_resize")
+    try:
+        host.command("resize-after 150 800 600", "resized")
+        wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
+        time.sleep(1.5)
+        picture = shot(context, "early_resize.png")
+        shows_watch(picture, (0, 0, 800, 600))
+        centre = watch_centre_x(picture, (0, 0, 800, 600))
+        check(abs(centre - 400) < 50, f"the watch is not in the middle of the grown pane (x {centre:.0f})")
     finally:
         run.stop(wait_for_windows=False)
         host.close()
@@ -460,6 +480,7 @@ def check_settings_box(context):
 
 LINUX_CHECKS = [
     check_foreign_window_drawn_resized_and_signalled,
+    check_pane_grown_just_after_the_start,
     check_frame_options,
     check_root_option_and_destroyed_window,
     check_no_such_window_ends_quietly,
