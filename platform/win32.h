@@ -99,7 +99,9 @@
 //               and the system's arrow is what shows.
 //   boxes       MessageBoxA shows SDL's box; where SDL cannot, zenity's or
 //               xmessage's, and with neither, its caption and text go to
-//               standard error. Those fallbacks offer only OK.
+//               standard error. Those fallbacks offer only OK. Lines too
+//               long for the screen the box opens on are cut at blanks, as
+//               Windows wraps a box's text.
 //   modules     GetModuleHandleA knows only the executable; its resources
 //               are the table built from the same .rc that windres compiles.
 //               GetModuleFileNameA gives the path the process was started by

@@ -8,6 +8,7 @@ Linux build (--host-window tests/e2e/host_window):
     after its teardown on SIGTERM, as the daemon's hacks end; a window id
     that names no window ends it quietly; --delay rests after each frame
     and --fps draws the frame rate in a corner;
+  - /c: the settings box fits the screen;
   - a real xscreensaver daemon with only this hack: -activate shows the
     watch, -deactivate ends the hack by SIGTERM after its teardown. The
     daemon starts no hack as root, so as root the daemon runs as an ordinary
@@ -333,6 +334,26 @@ def check_xscreensaver_daemon_runs_the_hack(context):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def check_settings_box_fits_the_screen(context):
+    """/c on Linux: the settings box, its long paragraph cut into lines, fits
+    the screen it opens on; Return answers it."""
+    screen_width, screen_height = screen_size(context)
+    box = Program(context, command=[context.program, "/c"], name="settings_linux")
+    try:
+        wait_for(lambda: windows_named(context, TITLE), 30, "the settings box")
+        time.sleep(0.5)
+        window = windows_named(context, TITLE)[0]
+        _, _, width, height = window_box(context, window)
+        check(width <= screen_width and height <= screen_height,
+              f"a {width} x {height} box on a {screen_width} x {screen_height} screen")
+        x_client(context, "xdotool", "windowfocus", "--sync", window)
+        x_client(context, "xdotool", "key", "Return")
+        code = box.wait_exit(30)
+        check(code == 0, f"/c: exit code {code}")
+    finally:
+        box.stop(wait_for_windows=False)
+
+
 # ---------------------------------------------------------------- Windows build under Wine
 
 def saver_path(context):
@@ -485,6 +506,7 @@ LINUX_CHECKS = [
     check_root_option_and_destroyed_window,
     check_no_such_window_ends_quietly,
     check_xscreensaver_daemon_runs_the_hack,
+    check_settings_box_fits_the_screen,
 ]
 WINDOWS_CHECKS = [
     check_saver_over_screen,
