@@ -7,6 +7,7 @@
 // What a port must provide (everything below is implemented in platform/):
 //
 //   kernel32  GetModuleHandleA, GetModuleFileNameA, GetTickCount,
+//             QueryPerformanceCounter, QueryPerformanceFrequency,
 //             GetLocalTime, GetLastError, SetLastError, FindResourceA,
 //             LoadResource, LockResource, SizeofResource, CreateMutexA,
 //             CloseHandle
@@ -17,7 +18,9 @@
 //             DispatchMessageA, SendMessageA, PostMessageA, PostQuitMessage, DefWindowProcA, SetCapture,
 //             ReleaseCapture, GetCapture, GetCursorPos, ShowCursor,
 //             LoadCursorA, GetSystemMetrics, ChangeDisplaySettingsA,
-//             MessageBoxA
+//             EnumDisplaySettingsA, MessageBoxA
+//   dwmapi    DwmIsCompositionEnabled, DwmFlush (the layer's desktop does
+//             not compose: its own frame pacing waits for the display)
 //   gdi32     ChoosePixelFormat, SetPixelFormat, DescribePixelFormat,
 //             SwapBuffers
 //   opengl32  wglCreateContext, wglDeleteContext, wglMakeCurrent,
@@ -126,6 +129,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <dwmapi.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -290,6 +294,17 @@ typedef struct _devicemodeA {
     DWORD dmPanningWidth;
     DWORD dmPanningHeight;
 } DEVMODEA;
+
+typedef int32_t HRESULT;
+typedef union _LARGE_INTEGER {
+    int64_t QuadPart;
+} LARGE_INTEGER;
+
+#define S_OK ((HRESULT)0)
+// What DwmFlush answers where the desktop does not compose.
+#define DWM_E_COMPOSITIONDISABLED ((HRESULT)0x80263001)
+// EnumDisplaySettingsA's mode number for the mode the display shows now.
+#define ENUM_CURRENT_SETTINGS ((DWORD)-1)
 
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;
@@ -502,6 +517,9 @@ extern "C" {
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 DWORD WINAPI GetTickCount(void);
+// A monotonic count of CLOCK_MONOTONIC's nanoseconds; the frequency is 10^9.
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 void WINAPI GetLocalTime(SYSTEMTIME* localTime);
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD errorCode);
@@ -548,7 +566,15 @@ int WINAPI ShowCursor(BOOL show);
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName);
 int WINAPI GetSystemMetrics(int index);
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
+// Only ENUM_CURRENT_SETTINGS of the main display (deviceName NULL): its
+// width, height, colour depth and refresh rate (dmDisplayFrequency, 0 when
+// the display does not tell).
+BOOL WINAPI EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// dwmapi: the desktop never composes here.
+HRESULT WINAPI DwmIsCompositionEnabled(BOOL* enabled);
+HRESULT WINAPI DwmFlush(void);
 
 // gdi32
 int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/frame_pacing.h"
 #include "app/main_window.h"
 #include "core/shared_state.h"
 #include "platform/test_seam.h"
@@ -276,4 +277,45 @@ TEST(FrameLoopTest, ClockRisesSmoothlyAcrossTheTickWrap) {
         EXPECT_GE(run.clock[i], run.clock[i - 1]) << "frame " << i;
         EXPECT_LE(run.clock[i] - run.clock[i - 1], 300) << "frame " << i;
     }
+}
+
+// Frames that come faster than the display shows them are kept to its
+// refresh: by DwmFlush where the desktop composes, by a timed wait where it
+// does not or where the flush does not hold them; frames at the display's
+// own pace are left alone.
+TEST(FramePacingTest, EarlyFramesTurnToTheFlushThenToTheTimedWait) {
+    const int64_t period = 1000;  // one refresh, in counter ticks
+    struct Case {
+        int64_t interval;  // ticks between swaps
+        bool composed;
+        PacingWay wayAfterTen;
+    } cases[] = {
+        {1000, true, PacingWay::display},  // the swap waits for the display
+        {600, false, PacingWay::display},  // slower than half a refresh: not early
+        {400, false, PacingWay::timed},
+        {400, true, PacingWay::flush},
+    };
+    for (const Case& c : cases) {
+        PacingState state;
+        PacingWay way = PacingWay::display;
+        for (int swap = 1; swap <= earlySwapsToPace + 2; ++swap) {
+            way = NoteSwap(&state, swap * c.interval, period, c.composed);
+        }
+        EXPECT_EQ(way, c.wayAfterTen) << "every " << c.interval << " ticks";
+    }
+    // A flush that does not hold the frames either gives way to the timed wait.
+    PacingState state;
+    int64_t now = 0;
+    for (int swap = 0; swap < 3 * earlySwapsToPace; ++swap) {
+        now += 100;
+        NoteSwap(&state, now, period, true);
+    }
+    EXPECT_EQ(state.way, PacingWay::timed);
+    // Timed: each next frame one refresh after the last one due.
+    const int64_t due = state.nextDue;
+    NoteSwap(&state, due, period, true);
+    EXPECT_EQ(state.nextDue, due + period);
+    // A frame that comes late sets the next one a refresh after itself.
+    NoteSwap(&state, due + 5 * period, period, true);
+    EXPECT_EQ(state.nextDue, due + 6 * period);
 }
