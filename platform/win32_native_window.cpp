@@ -67,6 +67,7 @@ static bool CreateNativeWindowFrom(PlatformWindow* record) {
         record->clientHeight = height;
         record->sizeAgain = true;
     }
+    record->sizeCheckDue = true;
     return true;
 }
 
@@ -162,6 +163,20 @@ void layer::GiveIconAfterFirstFrame(HWND window) {
         window->iconDue = false;
         layer::x11::SetIcon(window->sdlWindow, layer::ExecutableIcon());
     }
+}
+
+void layer::CheckSizeAfterFirstFrame(HWND window) {
+    if (!window->sizeCheckDue) {
+        return;
+    }
+    window->sizeCheckDue = false;
+    int width = 0;
+    int height = 0;
+    if (layer::x11::ForeignWindowSize(window->foreignId, &width, &height)) {
+        window->clientWidth = width;
+        window->clientHeight = height;
+    }
+    window->sizeAgain = true;
 }
 
 void layer::DestroyNativeWindow(HWND window) {
