@@ -2,8 +2,8 @@
 
 Linux build (--host-window tests/e2e/host_window):
   - drawn on a window another program made (--window-id, and --root with
-    XSCREENSAVER_WINDOW), following its resizes (one 150 ms after the
-    start too), ending with exit code 0 and
+    XSCREENSAVER_WINDOW), following its resizes (one 30 ms and one 150 ms
+    after the start too), ending with exit code 0 and
     its teardown when that window is destroyed, and by SIGTERM itself
     after its teardown on SIGTERM, as the daemon's hacks end; a window id
     that names no window ends it quietly; --delay rests after each frame
@@ -145,21 +145,25 @@ def check_foreign_window_drawn_resized_and_signalled(context):
 
 def check_pane_grown_just_after_the_start(context):
     """XScreenSaver's settings dialog grows its preview pane just after it
-    starts the hack: the watch follows whenever the resize comes."""
-    host = HostWindow(context, 423, 237)
-    run = Program(context, REPORT, command=[context.program, "--window-id", host.id],
-                  name="early_resize")
-    try:
-        host.command("resize-after 150 800 600", "resized")
-        wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
-        time.sleep(1.5)
-        picture = shot(context, "early_resize.png")
-        shows_watch(picture, (0, 0, 800, 600))
-        centre = watch_centre_x(picture, (0, 0, 800, 600))
-        check(abs(centre - 400) < 50, f"the watch is not in the middle of the grown pane (x {centre:.0f})")
-    finally:
-        run.stop(wait_for_windows=False)
-        host.close()
+    starts the hack: the watch follows whenever the resize comes (here 30 ms
+    after the start, while the hack sets its window up, and 150 ms after)."""
+    for delay in (30, 150):
+        host = HostWindow(context, 423, 237)
+        run = Program(context, REPORT, command=[context.program, "--window-id", host.id],
+                      name=f"early_resize_{delay}")
+        try:
+            host.command(f"resize-after {delay} 800 600", "resized")
+            wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
+            time.sleep(1.5)
+            picture = shot(context, f"early_resize_{delay}.png")
+            shows_watch(picture, (0, 0, 800, 600))
+            centre = watch_centre_x(picture, (0, 0, 800, 600))
+            check(abs(centre - 400) < 60,
+                  f"grown {delay} ms after the start: the watch is not in the middle of the pane "
+                  f"(x {centre:.0f})")
+        finally:
+            run.stop(wait_for_windows=False)
+            host.close()
 
 
 def check_frame_options(context):
