@@ -107,6 +107,14 @@ else()
   install(FILES ${hackLinks}/debian/velquist DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
           COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES packaging/velquist.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  # MATE's and Xfce's screen savers list the hacks that have an entry with
+  # Categories=Screensaver in applications/screensavers/, as Debian's hack
+  # packages ship them; the package's names the installed hack.
+  set(HACK_EXEC ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/velquist)
+  configure_file(packaging/velquist-screensaver.desktop.in ${generated}/debian/screensavers/velquist.desktop
+                 @ONLY)
+  install(FILES ${generated}/debian/screensavers/velquist.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers COMPONENT debian EXCLUDE_FROM_ALL)
 
   # The desktop entry starts the program by its absolute path: the folder
   # it is in need not be on the PATH of whoever starts it (root's PATH on

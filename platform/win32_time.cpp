@@ -44,6 +44,29 @@ DWORD WINAPI GetTickCount(void) {
     return layer::TickCount();
 }
 
+// Public: CLOCK_MONOTONIC in ns.
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
+    LAYER_FAIL_IF_ASKED(FALSE, ERROR_INVALID_PARAMETER);
+    timespec now = {};
+    if (count == nullptr || clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    count->QuadPart = static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    return TRUE;
+}
+
+// Public: the counter's ticks a second.
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    LAYER_FAIL_IF_ASKED(FALSE, ERROR_INVALID_PARAMETER);
+    if (frequency == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    frequency->QuadPart = 1000000000LL;
+    return TRUE;
+}
+
 // The zone file the C library reads for this TZ (NULL for unset): the
 // system's default when unset, the named file (absolute, or under TZDIR or
 // the zone folder) otherwise; "" for a rule such as "JST-9" or an empty TZ.
