@@ -9,10 +9,14 @@ find_program(CMAKE_C_COMPILER NAMES ${toolTriplet}-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${toolTriplet}-g++ REQUIRED)
 
 # The build's own programs (the resource embedder, the mesh generator) and the
-# tests run through qemu's user-mode emulator, with the arm64 libraries of
-# Debian's multiarch folders as its root.
+# tests run through qemu's user-mode emulator, on the build machine's own root:
+# its arm64 loader and C library are those of libc6:arm64, beside the other
+# arm64 libraries in the multiarch folders. (Not -L /usr/aarch64-linux-gnu:
+# the cross toolchain's loader there is another build of the C library than
+# libc6:arm64's, and with the two mixed a program's first thread never
+# starts.)
 find_program(VELQUIST_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VELQUIST_QEMU_AARCH64} -L /usr/${toolTriplet})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VELQUIST_QEMU_AARCH64})
 
 # Debian's multiarch layout: arm64 libraries in /usr/lib/aarch64-linux-gnu,
 # their headers in /usr/include (shared) and /usr/include/aarch64-linux-gnu.
