@@ -67,21 +67,24 @@ def program_command(context, *arguments):
     return own_command(context, context.program, *arguments)
 
 
-# Debian's multiarch folder of the libraries of an ELF program's machine.
-MULTIARCH_FOLDERS = {62: "x86_64-linux-gnu", 183: "aarch64-linux-gnu"}
+# ELF machine numbers of the architectures the program is built for, and the
+# folder of each one's libraries.
+MULTIARCH = {0x3E: "x86_64-linux-gnu", 0xB7: "aarch64-linux-gnu"}
 
 
 def faketime_library(program):
-    """The path of libfaketime for the machine `program` is built for
-    (Debian's libfaketime, of that architecture)."""
-    with open(program, "rb") as file:
-        header = file.read(20)
+    """The path of the libfaketime (Debian's faketime package) built for the
+    architecture of `program`: with a second architecture's libfaketime
+    installed beside it, the dynamic loader would skip a library of the wrong
+    kind without a word, and the program would keep the real time."""
+    with open(program, "rb") as binary:
+        header = binary.read(20)
     machine = int.from_bytes(header[18:20], "little") if header[:4] == b"\x7fELF" else None
-    folder = MULTIARCH_FOLDERS.get(machine)
-    path = f"/usr/lib/{folder}/faketime/libfaketime.so.1"
-    if folder is None or not os.path.exists(path):
-        raise SystemExit(f"error: no libfaketime.so.1 for {program} (Debian package "
-                         "libfaketime of its architecture)")
+    if machine not in MULTIARCH:
+        raise SystemExit(f"error: {program} is not an ELF program of a known architecture")
+    path = f"/usr/lib/{MULTIARCH[machine]}/faketime/libfaketime.so.1"
+    if not os.path.exists(path):
+        raise SystemExit(f"error: {path} not found (Debian package libfaketime of that architecture)")
     return path
 
 
@@ -111,8 +114,7 @@ class Program:
             # stop() ends such a program with SIGTERM (a close request), as a
             # killed one would leave them for a later run of the same process
             # id to collide with.
-            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"),
-                                                       faketime_library(context.program)]))
+            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), faketime_library(context.program)]))
             env["FAKETIME"] = "@" + preload_time
             env["DONT_FAKE_MONOTONIC"] = "1"
         # Output goes to a file: a pipe nobody reads could fill and stall it.
