@@ -144,6 +144,20 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELQUIST_MAINTAINER})
+  # The package's architecture is the program's, from the compiler's target
+  # (arm64 for an aarch64-linux-gnu cross build), not the build machine's,
+  # which is what CPack would ask dpkg for.
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE targetArchitecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET RESULT_VARIABLE architectureFound)
+  if(NOT architectureFound EQUAL 0 OR NOT targetArchitecture)
+    message(FATAL_ERROR "dpkg-architecture cannot name the Debian architecture of "
+                        "${CMAKE_LIBRARY_ARCHITECTURE} (Debian package dpkg-dev)")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${targetArchitecture})
+  # dpkg-shlibdeps, which CPack runs, looks up the libraries of that
+  # architecture with its objdump when told it is the host's (see the file).
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_target.cmake)
   # The libraries the program links (GL, GLU, Xlib, libpng, the C++ runtime)
   # become its dependencies, as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/own_programs.h"
+
 static std::vector<unsigned char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
@@ -36,7 +38,8 @@ static int RunEmbedderIn(const std::string& folder, const std::string& script,
     std::string errors = folder + "/errors.txt";
     std::ofstream(rc) << script;
     std::string command =
-        std::string(EMBEDDER) + " " + rc + " " + output + " " + depfile + " 2> " + errors;
+        OwnProgramCommand(std::string(EMBEDDER) + " " + rc + " " + output + " " + depfile) +
+        " 2> " + errors;
     int status = system(command.c_str());
     std::vector<unsigned char> text = ReadFile(errors);
     messages->assign(text.begin(), text.end());
@@ -197,8 +200,7 @@ TEST(EmbedderTest, LeavesNoTemporaryFileWhenASignalEndsIt) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             const std::string tool = EMBEDDER;
-            execl(tool.c_str(), tool.c_str(), (folder + "/test.rc").c_str(),
-                  (folder + "/out.cpp").c_str(), (folder + "/out.d").c_str(), (char*)nullptr);
+            ExecOwnProgram(tool, {tool, folder + "/test.rc", folder + "/out.cpp", folder + "/out.d"});
             _exit(127);
         }
         // The first file created is the table's temporary file.

@@ -38,7 +38,7 @@ import tempfile
 import time
 
 from harness.pictures import CLEAR_COLOUR, pixel, region_stats, screenshot
-from harness.program import REPORT, TITLE, TORN_DOWN, Program
+from harness.program import REPORT, TITLE, TORN_DOWN, Program, own_command, program_command
 from harness.runner import Failure, check
 from harness.suite import Refused, Suite
 from harness.xserver import window_box, windows_named, x_client
@@ -93,7 +93,8 @@ class HostWindow:
     """A window of another X client (tests/e2e/host_window.c)."""
 
     def __init__(self, context, width, height):
-        self.process = subprocess.Popen([context.options.host_window, str(width), str(height)],
+        self.process = subprocess.Popen(own_command(context, context.options.host_window,
+                                                    str(width), str(height)),
                                         env=context.env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True, bufsize=1)
         self.id = self.process.stdout.readline().strip()
@@ -113,7 +114,7 @@ class HostWindow:
 
 def check_foreign_window_drawn_resized_and_signalled(context):
     host = HostWindow(context, 400, 300)
-    run = Program(context, REPORT, command=[context.program, "--window-id", host.id],
+    run = Program(context, REPORT, command=program_command(context, "--window-id", host.id),
                   name="window_id")
     try:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
@@ -194,7 +195,7 @@ def check_root_option_and_destroyed_window(context):
     host = HostWindow(context, 320, 240)
     # XScreenSaver names its window in decimal or in hex; this one in decimal.
     run = Program(context, dict(REPORT, XSCREENSAVER_WINDOW=str(int(host.id, 16))),
-                  command=[context.program, "-root"], name="root_option")
+                  command=program_command(context, "-root"), name="root_option")
     try:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
         time.sleep(1.0)
@@ -216,7 +217,8 @@ def check_bad_window_id_is_reported(context):
                              (["--window-id", "0"], '"0"'), (["--window-id", "none"], "none"),
                              (["--window-id"], "--window-id")):
         started = time.time()
-        result = subprocess.run([context.program, *arguments], env=context.env, capture_output=True,
+        result = subprocess.run(program_command(context, *arguments), env=context.env,
+                                capture_output=True,
                                 text=True, timeout=30)
         check(result.returncode != 0, f"{arguments}: exit code {result.returncode}")
         check(named in result.stderr, f"{arguments}: said {result.stderr.strip()!r}")
@@ -276,7 +278,8 @@ def check_xscreensaver_daemon_runs_the_hack(context):
         settings.write("mode: one\nselected: 0\ntimeout: 1:00:00\ncycle: 0:00:00\n"
                        "lock: False\nfade: False\nunfade: False\nsplash: False\n"
                        "dpmsEnabled: False\n"
-                       f"programs: GL: {recorder} {hack} --root \\n\n")
+                       f"programs: GL: {' '.join([recorder, *own_command(context, hack)])} "
+                       "--root \\n\n")
     for path in (home, hack, recorder):
         os.chmod(path, os.stat(path).st_mode | stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP |
                  stat.S_IROTH | stat.S_IXOTH)
