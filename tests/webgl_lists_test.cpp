@@ -135,12 +135,13 @@ TEST_F(WebGlLists, CompiledOnceAndReplayedWithItsStateCalls) {
     Gl11Enable(GL_DEPTH_TEST);
     Gl11Disable(GL_BLEND);
     Gl11Begin(GL_TRIANGLES);
-    Gl11Vertex3f(0, 0, 1);
-    Gl11Vertex3f(1, 0, 1);
+    Gl11Vertex3f(0, 0, 0);
+    Gl11Vertex3f(1, 1, 0);
     Gl11Vertex3f(0, 1, 1);
     Gl11End();
     Gl11EndList();
     EXPECT_EQ(recorder.meshesMade, 1);
+    EXPECT_EQ(recorder.meshes[1].vertices.size(), 5u) << "the triangle's two corners on the quad's are kept once";
     EXPECT_TRUE(recorder.draws.empty()) << "compiling draws nothing";
     EXPECT_EQ(Gl11CurrentColour()[3], 1.0f) << "compiling sets no colour";
 

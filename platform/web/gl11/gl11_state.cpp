@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/web/gl11/gl11_assembly.h"
@@ -131,6 +133,28 @@ bool* CapFlag(unsigned cap) {
 }
 
 void ExecuteList(unsigned name);
+
+// Vertices sent again with the same attributes (a mesh's corners shared by
+// its faces) kept once, so that the vertex shader runs once for each.
+void ShareVertices(std::vector<Gl11Vertex>& vertices, std::vector<uint32_t>& indices) {
+    std::unordered_map<std::string, uint32_t> seen;
+    seen.reserve(vertices.size());
+    std::vector<uint32_t> remap(vertices.size());
+    std::vector<Gl11Vertex> kept;
+    kept.reserve(vertices.size());
+    for (size_t i = 0; i < vertices.size(); i++) {
+        const std::string key(reinterpret_cast<const char*>(&vertices[i]), sizeof(Gl11Vertex));
+        const auto found = seen.emplace(key, static_cast<uint32_t>(kept.size()));
+        if (found.second) {
+            kept.push_back(vertices[i]);
+        }
+        remap[i] = found.first->second;
+    }
+    for (uint32_t& index : indices) {
+        index = remap[index];
+    }
+    vertices.swap(kept);
+}
 
 // Appends both ends of every polygon edge of a batch, each with what the
 // shader needs to colour and cull the edge as GL does its polygon.
@@ -813,6 +837,7 @@ void Gl11EndList() {
     }
     state.compiling = false;
     if (!state.compiledVertices.empty()) {
+        ShareVertices(state.compiledVertices, state.compiledIndices);
         state.compiled.mesh =
             Gl11DeviceMakeMesh(state.compiledVertices.data(), state.compiledVertices.size(),
                                state.compiledIndices.data(), state.compiledIndices.size(),
