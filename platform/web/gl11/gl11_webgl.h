@@ -1,11 +1,14 @@
 // The OpenGL 1.1 and GLU the watch draws with, over a WebGL 2 context.
 //
-// This is written for the watch, not taken from a general translation layer:
-// the ones that exist for Emscripten either replay every vertex through
-// JavaScript each frame (Emscripten's own legacy emulation, which also lacks
-// display lists, materials, sphere-map texgen and quad strips) or target
-// WebGL 1 through client-side arrays and bring neither GLU nor static vertex
-// buffers for display lists, at some 60 000 lines for a few hundred used here.
+// This is written for the watch, not taken from a general translation layer.
+// Emscripten's own legacy GL emulation passes every vertex through JavaScript
+// each frame and lacks display lists, materials, sphere-map texgen, quad
+// strips, polygon modes and flat shading. gl4es, the well-kept GL 1.x to GLES
+// translation with an Emscripten target, is some 70 000 lines of C, reaches
+// WebGL through Emscripten's client-side-array emulation of GLES 2
+// (-sFULL_ES2) and carries GLU's headers but not GLU; the watch needs a few
+// hundred lines of it, its display lists as static buffers, and GLU's
+// quadrics.
 //
 // Supported, with GL 1.1's meaning:
 //   matrices      glMatrixMode (GL_MODELVIEW, GL_PROJECTION), glLoadIdentity,
