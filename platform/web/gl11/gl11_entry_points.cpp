@@ -199,4 +199,117 @@ GLint gluBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei 
     return Gl11Build2DMipmaps(target, components, width, height, format, type, pixels);
 }
 
+// GL 1.1 calls outside the subset that WebGL has under the same names: were
+// they left undefined, Emscripten would bind them to WebGL itself, behind the
+// state the subset keeps. They are refused like every other call outside it.
+// (The GL 1.1 calls WebGL does not have, and GLU's others, fail to link.)
+void glClearStencil(GLint) {
+    Gl11Refuse("glClearStencil");
+}
+void glColorMask(GLboolean, GLboolean, GLboolean, GLboolean) {
+    Gl11Refuse("glColorMask");
+}
+void glCopyTexImage2D(GLenum target, GLint, GLenum, GLint, GLint, GLsizei, GLsizei, GLint) {
+    Gl11Refuse("glCopyTexImage2D", target);
+}
+void glCopyTexSubImage2D(GLenum target, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei) {
+    Gl11Refuse("glCopyTexSubImage2D", target);
+}
+void glCullFace(GLenum mode) {
+    Gl11Refuse("glCullFace", mode);
+}
+void glDeleteTextures(GLsizei, const GLuint*) {
+    Gl11Refuse("glDeleteTextures");
+}
+void glDepthMask(GLboolean) {
+    Gl11Refuse("glDepthMask");
+}
+void glDrawArrays(GLenum mode, GLint, GLsizei) {
+    Gl11Refuse("glDrawArrays", mode);
+}
+void glDrawElements(GLenum mode, GLsizei, GLenum, const GLvoid*) {
+    Gl11Refuse("glDrawElements", mode);
+}
+void glFinish(void) {
+    Gl11Refuse("glFinish");
+}
+void glFlush(void) {
+    Gl11Refuse("glFlush");
+}
+void glFrontFace(GLenum mode) {
+    Gl11Refuse("glFrontFace", mode);
+}
+void glGetBooleanv(GLenum name, GLboolean*) {
+    Gl11Refuse("glGetBooleanv", name);
+}
+GLenum glGetError(void) {
+    Gl11Refuse("glGetError");
+    return GL_NO_ERROR;
+}
+void glGetFloatv(GLenum name, GLfloat*) {
+    Gl11Refuse("glGetFloatv", name);
+}
+void glGetIntegerv(GLenum name, GLint*) {
+    Gl11Refuse("glGetIntegerv", name);
+}
+const GLubyte* glGetString(GLenum name) {
+    Gl11Refuse("glGetString", name);
+    return nullptr;
+}
+void glGetTexParameterfv(GLenum, GLenum name, GLfloat*) {
+    Gl11Refuse("glGetTexParameterfv", name);
+}
+void glGetTexParameteriv(GLenum, GLenum name, GLint*) {
+    Gl11Refuse("glGetTexParameteriv", name);
+}
+GLboolean glIsEnabled(GLenum cap) {
+    Gl11Refuse("glIsEnabled", cap);
+    return GL_FALSE;
+}
+GLboolean glIsTexture(GLuint) {
+    Gl11Refuse("glIsTexture");
+    return GL_FALSE;
+}
+void glLineWidth(GLfloat) {
+    Gl11Refuse("glLineWidth");
+}
+void glPixelStorei(GLenum name, GLint) {
+    Gl11Refuse("glPixelStorei", name);
+}
+void glPolygonOffset(GLfloat, GLfloat) {
+    Gl11Refuse("glPolygonOffset");
+}
+void glReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum format, GLenum, GLvoid*) {
+    Gl11Refuse("glReadPixels", format);
+}
+void glScissor(GLint, GLint, GLsizei, GLsizei) {
+    Gl11Refuse("glScissor");
+}
+void glStencilFunc(GLenum func, GLint, GLuint) {
+    Gl11Refuse("glStencilFunc", func);
+}
+void glStencilMask(GLuint) {
+    Gl11Refuse("glStencilMask");
+}
+void glStencilOp(GLenum fail, GLenum, GLenum) {
+    Gl11Refuse("glStencilOp", fail);
+}
+void glTexImage2D(GLenum target, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
+                  const GLvoid*) {
+    Gl11Refuse("glTexImage2D", target);
+}
+void glTexParameterf(GLenum, GLenum name, GLfloat) {
+    Gl11Refuse("glTexParameterf", name);
+}
+void glTexParameterfv(GLenum, GLenum name, const GLfloat*) {
+    Gl11Refuse("glTexParameterfv", name);
+}
+void glTexParameteriv(GLenum, GLenum name, const GLint*) {
+    Gl11Refuse("glTexParameteriv", name);
+}
+void glTexSubImage2D(GLenum target, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum,
+                     const GLvoid*) {
+    Gl11Refuse("glTexSubImage2D", target);
+}
+
 }  // extern "C"

@@ -52,7 +52,10 @@
 // GL_COMPILE, a list begun inside a list, other lights, texgen modes, texture
 // environments, material parameters, primitives, a matrix stack pushed past
 // its depth). In a debug build a refused call prints its name and enum to
-// standard error and aborts; in a release build it does nothing.
+// standard error and aborts; in a release build it does nothing. The GL 1.1
+// calls WebGL also has (glCullFace, glTexImage2D, glGetError, ...) are
+// defined here to refuse, so that none reaches WebGL behind the subset; the
+// other GL 1.1 and GLU calls do not link.
 //
 // Wireframe draws each polygon's edges (a quad's four, never its diagonal)
 // from a line buffer of each batch, made when a list is compiled; the edges
