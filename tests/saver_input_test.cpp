@@ -161,6 +161,7 @@ TEST_F(SaverInputTest, ThePreviewTakesNoInputFollowsItsParentAndEndsWithIt) {
         {"a key", WM_KEYDOWN, 0, 0, false, false},
         {"a button", WM_LBUTTONDOWN, 0, 0, false, false},
         {"the parent resized", 0, 400, 150, false, false},
+        {"the parent made taller only", 0, 230, 300, false, false},
         {"the parent destroyed", 0, 0, 0, true, true},
     };
     for (const PreviewCase& c : cases) {
