@@ -98,6 +98,8 @@ static std::string Fill(const std::string& word, Window host, Window other) {
     if (word == "$U") return HexUpper(host);
     if (word == "$D") return std::to_string(host);
     if (word == "+$D") return "+" + std::to_string(host);
+    if (word == "$D!") return std::to_string(host) + "!";
+    if (word == "0$D") return "0" + std::to_string(host);
     if (word == "$O") return Hex(other);
     return word;
 }
@@ -124,6 +126,8 @@ TEST(SaverCommandLineTest, OptionsNamingAWindowDrawInItOthersEndAtOnce) {
         {{"--window-id", "0x"}, nullptr, false},
         {{"--window-id", "12ab"}, nullptr, false},
         {{"--window-id", "+$D"}, nullptr, false},
+        {{"--window-id", "$D!"}, nullptr, false},  // a number, then more
+        {{"--window-id", "0$D"}, nullptr, true},   // decimal, a leading zero and all
         {{"--window-id", "-1"}, nullptr, false},
         {{"--root"}, "nonsense", true},  // not a window: the root window, drawn over
     };
