@@ -364,6 +364,7 @@ TEST_F(DesktopTest, IconImagesOfEachKindGiveTheirPixels) {
 // pixels of a 200 x 100 popup window, as another client sees them.
 struct ScaleCase {
     const char* what;
+    const char* screen;  // the private server's screen, WIDTHxHEIGHTxDEPTH
     const char* xftDpi;  // the server's Xft.dpi resource, nullptr for none
     std::vector<std::string> environment;
     double scale;
@@ -383,24 +384,28 @@ TEST_F(DesktopTest, ScaleChildReport) {
 }
 
 // The desktop's scale: Xft.dpi over 96, replaced by GDK_SCALE or else by
-// QT_SCALE_FACTOR, kept between 1 and 8.
+// QT_SCALE_FACTOR, kept between 1 and 8 and to what leaves the program a
+// screen of 800 x 600 of its units.
 TEST(DesktopScaleTest, WindowsAreScaledAsTheDesktopSays) {
+    const char* const large = "1600x1200x16";  // room for a scale of 2
     const ScaleCase cases[] = {
-        {"nothing said", nullptr, {}, 1.0},
-        {"Xft.dpi 192", "192", {}, 2.0},
-        {"Xft.dpi 144", "144", {}, 1.5},
-        {"Xft.dpi 72, below 96", "72", {}, 1.0},
-        {"GDK_SCALE over Xft.dpi", "192", {"GDK_SCALE=3"}, 3.0},
-        {"QT_SCALE_FACTOR", nullptr, {"QT_SCALE_FACTOR=1.25"}, 1.25},
-        {"GDK_SCALE before QT_SCALE_FACTOR", nullptr, {"GDK_SCALE=2", "QT_SCALE_FACTOR=3"}, 2.0},
-        {"GDK_SCALE 0 says nothing", "144", {"GDK_SCALE=0"}, 1.5},
-        {"at most 8", nullptr, {"GDK_SCALE=20"}, 8.0},
-        {"at least 1", nullptr, {"QT_SCALE_FACTOR=0.5"}, 1.0},
+        {"nothing said", large, nullptr, {}, 1.0},
+        {"Xft.dpi 192", large, "192", {}, 2.0},
+        {"Xft.dpi 144", large, "144", {}, 1.5},
+        {"Xft.dpi 72, below 96", large, "72", {}, 1.0},
+        {"GDK_SCALE over Xft.dpi", "2400x1800x16", "192", {"GDK_SCALE=3"}, 3.0},
+        {"QT_SCALE_FACTOR", large, nullptr, {"QT_SCALE_FACTOR=1.25"}, 1.25},
+        {"GDK_SCALE before QT_SCALE_FACTOR", large, nullptr, {"GDK_SCALE=2", "QT_SCALE_FACTOR=1.5"},
+         2.0},
+        {"GDK_SCALE 0 says nothing", large, "144", {"GDK_SCALE=0"}, 1.5},
+        {"at most 8", "6800x5000x16", nullptr, {"GDK_SCALE=20"}, 8.0},
+        {"at most what leaves 800 x 600", large, nullptr, {"GDK_SCALE=3"}, 2.0},
+        {"at least 1", large, nullptr, {"QT_SCALE_FACTOR=0.5"}, 1.0},
     };
     const std::string report = std::string(BINARY_DIR) + "/platform_desktop_test_scale";
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PrivateServer server({});
+        PrivateServer server({"-screen", "0", c.screen});
         ASSERT_NE(server.Display(), "") << "no Xvfb of the test's own";
         // Held open while the child runs: the server resets itself, and
         // forgets its resources, when its last client goes.

@@ -2,19 +2,40 @@
 // screen saver's preview: the options that name another client's window
 // (--window-id ID, --root with XSCREENSAVER_WINDOW, in hexadecimal or
 // decimal, with one dash or two) make the watch draw inside that window
-// until it goes; an option naming no window ends the program at once.
+// until it goes; --window-id naming no window ends the program at once with
+// status 1 and a line saying so.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/layer_fixture.h"
+
+// The test runs on an X server of its own: the host windows are read back
+// pixel by pixel, which other tests' windows on a shared display would cover.
+class OwnDisplay : public testing::Environment {
+public:
+    void SetUp() override {
+        server = new PrivateServer({});
+        ASSERT_NE(server->Display(), "") << "no Xvfb of the test's own";
+        setenv("DISPLAY", server->Display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    void TearDown() override { delete server; }
+    PrivateServer* server = nullptr;
+};
+static testing::Environment* const ownDisplay = testing::AddGlobalTestEnvironment(new OwnDisplay);
 
 // A window of another client, played by the test's own connection, black,
 // at x (windows side by side: what another covers is not drawn).
@@ -44,10 +65,14 @@ static bool DrawnIn(Display* display, Window window) {
 }
 
 // The program with these arguments and extra environment entries.
+// Its standard error goes to the file at errorPath.
 static pid_t StartProgram(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment) {
+                          const std::vector<std::string>& environment,
+                          const std::string& errorPath) {
     const pid_t child = fork();
     if (child == 0) {
+        const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(error, 2);
         for (const std::string& entry : environment) {
             putenv(strdup(entry.c_str()));
         }
@@ -107,29 +132,31 @@ static std::string Fill(const std::string& word, Window host, Window other) {
 struct HackCase {
     std::vector<std::string> arguments;
     const char* screensaverWindow;  // XSCREENSAVER_WINDOW, nullptr for unset
-    bool drawsInHost;               // else: ends at once, with 0, drawing nowhere
+    const char* refusal;  // nullptr: draws in the host; else what the program says
+                          // as it ends at once with 1, drawing nowhere
 };
 
 TEST(SaverCommandLineTest, OptionsNamingAWindowDrawInItOthersEndAtOnce) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X display";
     const HackCase cases[] = {
-        {{"--window-id", "$H"}, nullptr, true},
-        {{"-window-id", "$D"}, nullptr, true},
-        {{"--window-id", "$U"}, nullptr, true},
-        {{"--root"}, "$H", true},
-        {{"-root"}, "$D", true},
-        {{"--window-id", "$H", "--root"}, "$O", true},  // the first option decides
-        {{"-root", "--window-id", "$O"}, "$H", true},
-        {{"/p", "$D"}, nullptr, true},  // as Windows starts a preview
-        {{"--window-id"}, nullptr, false},
-        {{"--window-id", "0x"}, nullptr, false},
-        {{"--window-id", "12ab"}, nullptr, false},
-        {{"--window-id", "+$D"}, nullptr, false},
-        {{"--window-id", "$D!"}, nullptr, false},  // a number, then more
-        {{"--window-id", "0$D"}, nullptr, true},   // decimal, a leading zero and all
-        {{"--window-id", "-1"}, nullptr, false},
-        {{"--root"}, "nonsense", true},  // not a window: the root window, drawn over
+        {{"--window-id", "$H"}, nullptr, nullptr},
+        {{"-window-id", "$D"}, nullptr, nullptr},
+        {{"--window-id", "$U"}, nullptr, nullptr},
+        {{"--window-id", "0$D"}, nullptr, nullptr},  // decimal, a leading zero and all
+        {{"--root"}, "$H", nullptr},
+        {{"-root"}, "$D", nullptr},
+        {{"--window-id", "$H", "--root"}, "$O", nullptr},  // the first option decides
+        {{"-root", "--window-id", "$O"}, "$H", nullptr},
+        {{"/p", "$D"}, nullptr, nullptr},  // as Windows starts a preview
+        {{"--window-id"}, nullptr, "--window-id needs a window id"},
+        {{"--window-id", "0x"}, nullptr, "no window with the id \"0x\""},
+        {{"--window-id", "12ab"}, nullptr, "no window with the id \"12ab\""},
+        {{"--window-id", "+$D"}, nullptr, "no window with the id \"+"},
+        {{"--window-id", "$D!"}, nullptr, "no window with the id"},  // a number, then more
+        {{"--window-id", "-1"}, nullptr, "no window with the id \"-1\""},
+        {{"--window-id", "0"}, nullptr, "no window with the id \"0\""},
+        {{"--root"}, "nonsense", nullptr},  // not a window: the root window, drawn over
     };
     for (const HackCase& c : cases) {
         const Window host = NewHostWindow(display, 0);
@@ -149,7 +176,8 @@ TEST(SaverCommandLineTest, OptionsNamingAWindowDrawInItOthersEndAtOnce) {
         SCOPED_TRACE(shown + (c.screensaverWindow ? std::string("with XSCREENSAVER_WINDOW ") +
                                                         c.screensaverWindow
                                                   : std::string()));
-        const pid_t program = StartProgram(arguments, environment);
+        const std::string errorPath = BINARY_DIR "/saver_command_line_test_errors.txt";
+        const pid_t program = StartProgram(arguments, environment, errorPath);
         if (c.screensaverWindow != nullptr && std::string(c.screensaverWindow) == "nonsense") {
             // Drawn in the root window, over the whole screen: its far
             // corner turns the watch's clear colour (0.2, 0.2, 0.4); a
@@ -172,7 +200,7 @@ TEST(SaverCommandLineTest, OptionsNamingAWindowDrawInItOthersEndAtOnce) {
             EXPECT_FALSE(DrawnIn(display, host));
             kill(program, SIGTERM);
             EXPECT_EQ(ExitCode(program, 30), 0) << "the end after SIGTERM";
-        } else if (c.drawsInHost) {
+        } else if (c.refusal == nullptr) {
             bool drawn = false;
             for (int tries = 0; tries < 30 * 20 && !drawn; ++tries) {
                 drawn = DrawnIn(display, host);
@@ -186,8 +214,12 @@ TEST(SaverCommandLineTest, OptionsNamingAWindowDrawInItOthersEndAtOnce) {
             XSync(display, False);
             EXPECT_EQ(ExitCode(program, 30), 0) << "the end once the host window went";
         } else {
-            EXPECT_EQ(ExitCode(program, 30), 0) << "the end at once";
+            EXPECT_EQ(ExitCode(program, 30), 1) << "the end at once";
             EXPECT_FALSE(DrawnIn(display, host));
+            std::ifstream in(errorPath);
+            std::ostringstream said;
+            said << in.rdbuf();
+            EXPECT_NE(said.str().find(c.refusal), std::string::npos) << said.str();
             XDestroyWindow(display, host);
         }
         XDestroyWindow(display, other);

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "app/screen_saver.h"
 #include "core/shared_state.h"
 #include "platform/test_seam.h"
@@ -80,10 +82,23 @@ protected:
         hookState.pointerX = 300;
         hookState.pointerY = 200;
         MovePointer(300, 200);
-        hookState.lastFrame = 0;
-        // What the last run left: the WM_QUIT its window's WM_DESTROY posts.
+        // Until the layer has seen the pointer there: the saver takes its
+        // resting place from the layer. Then what the last run left (the
+        // WM_QUIT its window's WM_DESTROY posts) is taken away.
+        POINT seen = {-1, -1};
+        for (int tries = 0; tries < 1000 && (seen.x != 300 || seen.y != 200); ++tries) {
+            for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);) {
+            }
+            GetCursorPos(&seen);
+            if (seen.x != 300 || seen.y != 200) {
+                usleep(10000);
+            }
+        }
+        EXPECT_EQ(seen.x, 300) << "the layer never saw the pointer where the test put it";
+        EXPECT_EQ(seen.y, 200);
         for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);) {
         }
+        hookState.lastFrame = 0;
         PlatformSetSwapHook(OnSwap);  // counts this run's frames from 1
         EXPECT_EQ(RunScreenSaver({SaverMode::screen, nullptr}), 0);
         return hookState.lastFrame;
