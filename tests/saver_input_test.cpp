@@ -44,6 +44,16 @@ static void MovePointer(int x, int y) {
     XSync(hookState.own, False);
 }
 
+// The program makes its window, and with it the scene's quadric, once a
+// process; these tests make it again and again: each run's quadric goes
+// with its run.
+static void ForgetQuadric() {
+    if (quadric != nullptr) {
+        gluDeleteQuadric(quadric);
+        quadric = nullptr;
+    }
+}
+
 static void OnSwap(int64_t frame) {
     hookState.lastFrame = frame;
     if (frame == actingFrame) {
@@ -101,6 +111,7 @@ protected:
         hookState.lastFrame = 0;
         PlatformSetSwapHook(OnSwap);  // counts this run's frames from 1
         EXPECT_EQ(RunScreenSaver({SaverMode::screen, nullptr}), 0);
+        ForgetQuadric();
         return hookState.lastFrame;
     }
 };
@@ -213,6 +224,7 @@ TEST_F(SaverInputTest, ThePreviewTakesNoInputFollowsItsParentAndEndsWithIt) {
         });
         HWND handle = reinterpret_cast<HWND>(static_cast<uintptr_t>(parent));
         EXPECT_EQ(RunScreenSaver({SaverMode::preview, handle}), 0);
+        ForgetQuadric();
         PlatformSetSwapHook(OnSwap);
         EXPECT_EQ(preview.firstArea.right, 230);
         EXPECT_EQ(preview.firstArea.bottom, 170);
