@@ -400,6 +400,8 @@ TEST(DesktopScaleTest, WindowsAreScaledAsTheDesktopSays) {
         {"GDK_SCALE 0 says nothing", large, "144", {"GDK_SCALE=0"}, 1.5},
         {"at most 8", "6800x5000x16", nullptr, {"GDK_SCALE=20"}, 8.0},
         {"at most what leaves 800 x 600", large, nullptr, {"GDK_SCALE=3"}, 2.0},
+        {"at most what leaves 600 rows on a wide screen", "2400x1200x16", nullptr, {"GDK_SCALE=3"},
+         2.0},
         {"at least 1", large, nullptr, {"QT_SCALE_FACTOR=0.5"}, 1.0},
     };
     const std::string report = std::string(BINARY_DIR) + "/platform_desktop_test_scale";
