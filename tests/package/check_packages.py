@@ -128,6 +128,21 @@ def check_scratch_root_holds_the_files(context):
           "the xscreensaver settings file offers no frame-rate box")
 
 
+def check_package_holds_nothing_else(context):
+    """Every file and link the package puts in place is one it should: no
+    second copy of the program, no hack or settings file under another
+    name or in another folder."""
+    expected = set(DEB_FILES) | {"usr/libexec/xscreensaver/velquist"}
+    expected |= {f"usr/share/icons/hicolor/{size}x{size}/apps/velquist.png" for size in ICON_SIZES}
+    found = set()
+    for folder, folders, files in os.walk(context.root):
+        for name in files + [entry for entry in folders
+                             if os.path.islink(os.path.join(folder, entry))]:
+            found.add(os.path.relpath(os.path.join(folder, name), context.root))
+    check(found == expected, f"the package also holds {sorted(found - expected)} "
+                             f"and lacks {sorted(expected - found)}")
+
+
 def check_desktop_entry_and_metainfo_validate(context):
     desktop = os.path.join(context.root, "usr/share/applications/velquist.desktop")
     out = run_ok("desktop-file-validate", desktop)
@@ -349,6 +364,7 @@ DEB_CHECKS = [
     check_lintian_finds_no_error_or_warning,
     check_control_fields,
     check_scratch_root_holds_the_files,
+    check_package_holds_nothing_else,
     check_desktop_entry_and_metainfo_validate,
     check_screensaver_entry_found_and_runs,
     check_manual_page_renders_without_warnings,
