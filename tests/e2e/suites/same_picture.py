@@ -7,6 +7,7 @@ import time
 from harness.pictures import difference, screenshot
 from harness.program import start_still_program
 from harness.runner import check
+from harness.slowness import seconds
 from harness.suite import Refused, Suite
 
 
@@ -15,7 +16,7 @@ def still_picture(context, name):
     program = None
     try:
         program = start_still_program(context)
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         left, top, width, height = program.geometry()
         shot = screenshot(context, name)
         return shot, (left, top, width, height)

@@ -31,21 +31,13 @@ import time
 
 from harness.pictures import CLEAR_COLOUR, pixel, region_stats, screenshot
 from harness.program import REPORT, TITLE, TORN_DOWN, Program
-from harness.runner import Failure, check
+from harness.runner import check
+from harness.slowness import seconds, wait_for
 from harness.suite import Refused, Suite
 from harness.xserver import window_box, windows_named, x_client
 
 SWAPPED = re.compile(r"win32 layer: (\d+) frames swapped")
 TEST_USER = "velquist-e2e"  # the ordinary user the daemon runs as, under root
-
-
-def wait_for(condition, timeout, what):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if condition():
-            return
-        time.sleep(0.2)
-    raise Failure(f"timed out waiting for {what}")
 
 
 def shot(context, name):
@@ -100,7 +92,7 @@ class HostWindow:
     def close(self):
         if self.process.poll() is None:
             self.process.stdin.close()
-            self.process.wait(timeout=10)
+            self.process.wait(timeout=seconds(10))
 
 
 def check_foreign_window_drawn_resized_and_signalled(context):
@@ -109,7 +101,7 @@ def check_foreign_window_drawn_resized_and_signalled(context):
                   name="window_id")
     try:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         picture = shot(context, "window_id.png")
         shows_watch(picture, (0, 0, 400, 300))
         outside = pixel(picture, 700, 600)
@@ -117,7 +109,7 @@ def check_foreign_window_drawn_resized_and_signalled(context):
         centre_before = watch_centre_x(picture, (0, 0, 400, 300))
 
         host.command("resize 640 480", "resized")
-        time.sleep(1.5)
+        time.sleep(seconds(1.5))
         picture = shot(context, "window_id_resized.png")
         shows_watch(picture, (0, 0, 640, 480))
         centre_after = watch_centre_x(picture, (0, 0, 640, 480))
@@ -141,7 +133,7 @@ def check_root_option_and_destroyed_window(context):
                   command=[context.program, "-root"], name="root_option")
     try:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         shows_watch(shot(context, "root_option.png"), (0, 0, 320, 240))
         host.command("destroy", "destroyed")
         code = run.wait_exit(30)
@@ -155,12 +147,13 @@ def check_root_option_and_destroyed_window(context):
 def check_no_such_window_ends_quietly(context):
     for arguments in (["--window-id", "0x1fffffe"], ["--window-id", "none"]):
         started = time.time()
-        result = subprocess.run([context.program, *arguments], env=context.env, capture_output=True,
-                                text=True, timeout=30)
-        check(result.returncode == 0, f"{arguments}: exit code {result.returncode}")
-        check(result.stdout + result.stderr == "",
-              f"{arguments}: said {(result.stdout + result.stderr).strip()!r}")
-        check(time.time() - started < 10, f"{arguments}: took {time.time() - started:.1f} s")
+        with Program(context, command=[context.program, *arguments],
+                     wait_for_windows=False) as run:
+            code = run.wait_exit(30)
+        took = time.time() - started
+        check(code == 0, f"{arguments}: exit code {code}")
+        check(run.output() == "", f"{arguments}: said {run.output().strip()!r}")
+        check(took < seconds(10), f"{arguments}: took {took:.1f} s")
 
 
 # ---------------------------------------------------------------- Linux: the xscreensaver daemon
@@ -252,7 +245,7 @@ def check_xscreensaver_daemon_runs_the_hack(context):
 
     def command(*arguments):
         result = subprocess.run(["xscreensaver-command", *arguments], env=env,
-                                capture_output=True, text=True, timeout=30, **owner)
+                                capture_output=True, text=True, timeout=seconds(30), **owner)
         check(result.returncode == 0, f"xscreensaver-command {arguments[0]}: {result.stderr}")
 
     try:
@@ -261,7 +254,7 @@ def check_xscreensaver_daemon_runs_the_hack(context):
                  30, "the daemon")
         command("-activate")
         wait_for(lambda: frames_drawn(daemon_log()) > 0, 60, "the hack's first frame")
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         width, height, _ = picture = shot(context, "xscreensaver.png")
         shows_watch(picture, (0, 0, width, height))
         command("-deactivate")
@@ -273,7 +266,7 @@ def check_xscreensaver_daemon_runs_the_hack(context):
     finally:
         daemon.terminate()
         try:
-            daemon.wait(timeout=10)
+            daemon.wait(timeout=seconds(10))
         except subprocess.TimeoutExpired:
             daemon.kill()
             daemon.wait()
@@ -306,10 +299,10 @@ def screen_size(context):
 
 def check_saver_over_screen(context):
     x_client(context, "xdotool", "mousemove", "300", "200")
-    saver = Program(context, command=wine(context, "/s"), name="saver_s")
-    try:
+    with Program(context, command=wine(context, "/s"), name="saver_s",
+                 wait_for_windows=False) as saver:
         wait_for(lambda: windows_titled(context, TITLE), 90, "the saver's window")
-        time.sleep(2.0)
+        time.sleep(seconds(2.0))
         window = windows_titled(context, TITLE)[0]
         width, height = screen_size(context)
         geometry = window_box(context, window)
@@ -318,19 +311,18 @@ def check_saver_over_screen(context):
         shows_watch(shot(context, "saver_s.png"), (0, 0, width, height))
 
         x_client(context, "xdotool", "mousemove_relative", "1", "0")
-        time.sleep(1.5)
+        time.sleep(seconds(1.5))
         check(saver.process.poll() is None, "a 1-pixel jitter of the mouse ended the saver")
 
-        second = subprocess.run(wine(context, "/s"), env=context.env, capture_output=True,
-                                timeout=60)
-        check(second.returncode == 0, f"a second /s: exit code {second.returncode}")
+        with Program(context, command=wine(context, "/s"), name="second",
+                     wait_for_windows=False) as second:
+            code = second.wait_exit(60)
+        check(code == 0, f"a second /s: exit code {code}")
         check(saver.process.poll() is None, "a second /s ended the first")
 
         x_client(context, "xdotool", "key", "a")
         code = saver.wait_exit(30)
         check(code == 0, f"ended by a key with exit code {code}")
-    finally:
-        saver.stop(wait_for_windows=False)
 
 
 class PreviewHost:
@@ -370,7 +362,7 @@ def preview_picture(context, width, height):
              and "preview host" not in line]
     check(found, f"no {width}x{height} window of the preview")
     data = subprocess.run(["import", "-window", found[0], "-depth", "8", "ppm:-"], env=context.env,
-                          capture_output=True, timeout=30).stdout
+                          capture_output=True, timeout=seconds(30)).stdout
     path = os.path.join(context.work, f"preview_{width}x{height}.png")
     subprocess.run(["convert", "ppm:-", path], input=data, check=True)
     return read_ppm(data)
@@ -390,7 +382,7 @@ def check_preview_in_host_window(context):
         answer = host.ask("start")
         check(answer == ["started"], f"the host could not start the saver: {answer}")
         wait_for(lambda: host.children()[0] > 0, 90, "the preview's child window")
-        time.sleep(2.0)
+        time.sleep(seconds(2.0))
         count, child_width, child_height, host_width, host_height = host.children()
         check(count == 1, f"{count} child windows")
         check((child_width, child_height) == (host_width, host_height) == (320, 240),
@@ -399,7 +391,7 @@ def check_preview_in_host_window(context):
 
         check(host.ask("resize 480 360") == ["resized"], "the host did not resize")
         wait_for(lambda: host.children()[1:3] == (480, 360), 10, "the child to follow")
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         shows_watch(preview_picture(context, 480, 360), (0, 0, 480, 360))
 
         answer = host.ask("destroy")
@@ -411,16 +403,14 @@ def check_preview_in_host_window(context):
 def check_settings_box(context):
     for arguments in (["/c"], []):
         name = "settings" + "".join(arguments).replace("/", "_")
-        box = Program(context, command=wine(context, *arguments), name=name)
-        try:
+        with Program(context, command=wine(context, *arguments), name=name,
+                     wait_for_windows=False) as box:
             # The box's caption is the saver's name.
             wait_for(lambda: windows_titled(context, TITLE), 90, f"the box of {arguments}")
-            time.sleep(0.5)
+            time.sleep(seconds(0.5))
             x_client(context, "xdotool", "key", "Return")
             code = box.wait_exit(30)
             check(code == 0, f"{arguments}: exit code {code}")
-        finally:
-            box.stop(wait_for_windows=False)
 
 
 LINUX_CHECKS = [
