@@ -1,42 +1,111 @@
 #!/usr/bin/env bash
-# Builds the watch and runs every test: unit, GL, platform and end-to-end
+# Builds everything and runs every test: unit, GL, platform and end-to-end
 # tests, on a virtual display when there is no display.
-set -euo pipefail
+#
+# The work comes in phases, each one short line below: a preset's build, a
+# preset's tests, a script. Phases that do not need each other run side by
+# side, each with its output in build-logs/<phase>.log; a phase that fails
+# does not stop the others. The command ends with one line per phase (name,
+# PASS or FAIL, minutes), the folders the failed end-to-end checks kept, and
+# exits non-zero when any phase failed.
+set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-install_package_groups build run virtual-display tests windows packages desktops fuzzing
-
-# The Windows build, from the same sources, to be run under Wine.
-cmake --preset windows
-cmake --build --preset windows -j"$(nproc)"
-
-# The Linux build with every test (it runs the Windows build's checks too).
-cmake --preset linux-test
-cmake --build --preset linux-test -j"$(nproc)"
-
+install_package_groups build run virtual-display tests windows packages desktops fuzzing || exit 1
 if ! display_works; then
-  start_virtual_display
+  start_virtual_display || exit 1
 fi
-# The end-to-end runs drive real window managers, an xscreensaver daemon and
-# Wine on a loaded machine, and now and then one of them is slow enough to
-# miss a deadline (seen: Wine taking minutes over a screen-saver check on a
-# new machine): a test that fails is run once more, and fails the run if it
-# fails again.
-ctest --preset linux-test -j"$(nproc)" --repeat until-pass:2
 
-# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# leak checking on: any report fails the run.
-cmake --preset linux-asan
-cmake --build --preset linux-asan -j"$(nproc)"
-# LeakSanitizer checks for leaks at exit while the GL driver's threads are
-# still ending, and its own tracer now and then crashes there ("Tracer caught
-# signal 11", seen about once in a few hundred GL test processes under load):
-# a test that fails is run once more, and fails the run if it fails again.
-ctest --preset linux-asan -j"$(nproc)" --repeat until-pass:2
+jobs=$(nproc)
+logs=build-logs
+mkdir -p "$logs"
+touch "$logs/.started"  # what the failed checks kept since: newer than this
+declare -A phasePid phaseStart phaseResult
+phaseOrder=()
 
-# The fuzz targets (clang's libFuzzer): each runs for 30 s and fails on any
-# finding.
-cmake --preset linux-fuzz
-cmake --build --preset linux-fuzz -j"$(nproc)"
-ctest --preset linux-fuzz -j"$(nproc)"
+# configure_and_build PRESET: the preset's configure and build.
+configure_and_build() {
+  cmake --preset "$1" && cmake --build --preset "$1" -j"$jobs"
+}
+
+# test_preset PRESET [ctest options...]: configures the preset again (so
+# that it sees what the phases before it built: the Windows build's tests
+# are registered only where its .exe exists) and runs its tests.
+test_preset() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null && ctest --preset "$preset" -j"$jobs" "$@"
+}
+
+# niced COMMAND...: runs a command, and all it starts, at a lower priority.
+niced() {
+  renice -n 10 -p "$BASHPID" >/dev/null
+  "$@"
+}
+
+# start NAME COMMAND...: runs a phase in the background, its output in its log.
+start() {
+  local name=$1
+  shift
+  phaseOrder+=("$name")
+  phaseStart[$name]=$SECONDS
+  echo "== $name: started (log: $logs/$name.log)"
+  ("$@") >"$logs/$name.log" 2>&1 </dev/null &
+  phasePid[$name]=$!
+}
+
+# finish NAME...: waits for those phases; prints each one's result, and the
+# end of the log of one that failed. Returns non-zero when one failed.
+finish() {
+  local name status failed=0
+  for name in "$@"; do
+    wait "${phasePid[$name]}"
+    status=$?
+    local minutes
+    minutes=$(awk -v s=$((SECONDS - phaseStart[$name])) 'BEGIN { printf "%.1f", s / 60 }')
+    if [ $status -eq 0 ]; then
+      phaseResult[$name]="PASS $minutes min"
+    else
+      phaseResult[$name]="FAIL $minutes min (exit $status, log: $logs/$name.log)"
+      failed=1
+      echo "== $name: last lines of its log"
+      tail -n 60 "$logs/$name.log"
+    fi
+    echo "== $name: ${phaseResult[$name]}"
+  done
+  return $failed
+}
+
+# The Windows build (to be run under Wine) beside the Linux test build.
+start windows-build configure_and_build windows
+start linux-test-build configure_and_build linux-test
+finish windows-build linux-test-build
+
+# The Linux build's tests, the Windows build's checks among them, with the
+# sanitizer and fuzzing builds made beside them at a lower priority.
+start linux-test test_preset linux-test
+start linux-asan-build niced configure_and_build linux-asan
+start linux-fuzz-build niced configure_and_build linux-fuzz
+finish linux-test linux-asan-build linux-fuzz-build
+
+# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# leak checking on: any report fails the phase. Beside it the fuzz targets
+# (clang's libFuzzer), 30 s each, failing on any finding.
+start linux-asan test_preset linux-asan
+start linux-fuzz test_preset linux-fuzz
+finish linux-asan linux-fuzz
+
+echo
+echo "Phases:"
+failed=0
+for name in "${phaseOrder[@]}"; do
+  printf '  %-18s %s\n' "$name" "${phaseResult[$name]}"
+  case ${phaseResult[$name]} in FAIL*) failed=1 ;; esac
+done
+kept=$(find build-* -name FAILED -newer "$logs/.started" -printf '%h\n' 2>/dev/null | sort)
+if [ -n "$kept" ]; then
+  echo "Logs and screenshots of the failed end-to-end checks:"
+  sed 's/^/  /' <<<"$kept"
+fi
+exit $failed

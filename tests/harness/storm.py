@@ -11,9 +11,9 @@ import re
 import subprocess
 import time
 
+from harness import slowness
 from harness.program import REPORT, Program, check_torn_down
 from harness.runner import Failure, check
-from harness.slowness import seconds
 from harness.xserver import x_client
 
 STORM_KEYS = (list("abcdefghijklmnopqrstuvwxyz0123456789") +
@@ -140,7 +140,7 @@ def run_storm(context, seed, seconds, gentle=False, batch=25, pause=0.0, on_samp
             # A command that fails (focus on a window just unmapped, say)
             # ends its batch; the storm goes on with the next.
             subprocess.run(["xdotool"] + commands, env=context.env, capture_output=True,
-                           timeout=seconds(60))
+                           timeout=slowness.seconds(60))
             batches += 1
             if pause:
                 time.sleep(pause)
@@ -157,8 +157,8 @@ def run_storm(context, seed, seconds, gentle=False, batch=25, pause=0.0, on_samp
                 if on_sample:
                     on_sample(program, time.time() - started)
         subprocess.run(["xdotool"] + storm.calm(), env=context.env, capture_output=True,
-                       timeout=seconds(60))
-        time.sleep(seconds(1.0))
+                       timeout=slowness.seconds(60))
+        time.sleep(slowness.seconds(1.0))
         x_client(context, "xdotool", "key", "Escape")
         code = program.wait_exit(timeout=120)
         log = program.output()
