@@ -103,11 +103,28 @@ def program_command(context):
     return ["wine", context.program] if context.wine else [context.program]
 
 
-def faketime_library():
-    """The path of libfaketime (Debian's faketime package)."""
-    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+def elf_kind(path):
+    """The word size, byte order and machine of an ELF file, or None."""
+    try:
+        with open(path, "rb") as elf:
+            header = elf.read(20)
+    except OSError:
+        return None
+    if len(header) < 20 or header[:4] != b"\x7fELF":
+        return None
+    return header[4], header[5], header[18:20]
+
+
+def faketime_library(program):
+    """The path of the libfaketime (Debian's faketime package) that the
+    dynamic loader can preload into `program`: a machine with the packages
+    of other architectures installed beside (multiarch) has one for each."""
+    kind = elf_kind(program)
+    found = [path for path in sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
+             if elf_kind(path) == kind]
     if not found:
-        raise SystemExit("error: libfaketime.so.1 not found (Debian package faketime)")
+        raise SystemExit(f"error: no libfaketime.so.1 for {program} (Debian package faketime "
+                         "of its architecture)")
     return found[0]
 
 
@@ -121,13 +138,16 @@ class Program:
     (None removes one); preload_time starts the local clock at that time;
     closed lists standard descriptors closed at its start; stderr is "log"
     (the log file), "apart" (a log of its own, read by errors()), "broken"
-    (a pipe whose reading end is closed) or None (closed too); ignored lists signals ignored from the start, as nohup and
-    a script's background job leave them; wait_for_windows=False lets the
+    (a pipe whose reading end is closed) or None (closed too); ignored
+    lists signals ignored from the start, as nohup and a script's
+    background job leave them; talk=True gives it pipes for a
+    line protocol on standard input and output instead (say(), hear()),
+    for the helper programs the checks drive; wait_for_windows=False lets the
     end of the `with` block skip waiting for the windows to go (a run on a
     server of its own, which goes with it)."""
 
     def __init__(self, context, extra_env=None, preload_time=None, command=None, name=None,
-                 closed=(), stderr="log", ignored=(), cwd=None, stdin=None,
+                 closed=(), stderr="log", ignored=(), cwd=None, talk=False,
                  wait_for_windows=True):
         self.context = context
         env = dict(context.env)
@@ -142,7 +162,7 @@ class Program:
             # stop() ends such a program with SIGTERM (a close request), as a
             # killed one would leave them for a later run of the same process
             # id to collide with.
-            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), faketime_library()]))
+            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), faketime_library(context.program)]))
             env["FAKETIME"] = "@" + preload_time
             env["DONT_FAKE_MONOTONIC"] = "1"
         # Output goes to a file: a pipe nobody reads could fill and stall it.
@@ -169,8 +189,9 @@ class Program:
         # A session of its own, so that stop() also reaches the program when a
         # wrapper (wine) started it as a child.
         self.process = subprocess.Popen(command or program_command(context), env=env, cwd=cwd,
-                                        stdin=subprocess.DEVNULL if stdin is None else stdin,
-                                        stdout=self.log,
+                                        stdin=subprocess.PIPE if talk else subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE if talk else self.log,
+                                        text=talk or None, bufsize=1 if talk else -1,
                                         stderr=error_output,
                                         preexec_fn=prepare if closed or ignored else None,
                                         start_new_session=True)
@@ -192,6 +213,15 @@ class Program:
         """What the program has written to standard output and error so far."""
         with open(self.log_path) as log:
             return log.read()
+
+    def say(self, line):
+        """Writes a line to the standard input of a start with talk=True."""
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def hear(self):
+        """The next line a start with talk=True writes, without its end."""
+        return self.process.stdout.readline().strip()
 
     def errors(self):
         """What the program has written to standard error so far, when it

@@ -35,17 +35,14 @@ def check_lost_display(context):
     server = start_xvfb()
     # The program and the X clients of this check on a server of their own.
     lost = dataclasses.replace(context, env=dict(context.env, DISPLAY=server.display))
-    program = None
     try:
-        program = Program(lost, REPORT)
-        program.wait_window()
-        stop_server(server, signal.SIGKILL)
-        log = check_torn_down(program, program.wait_exit(timeout=30), "X server killed")
-        check(f"connection to the X display {server.display} was lost" in log,
-              f"no line about the lost display: {log.strip()}")
+        with Program(lost, REPORT, wait_for_windows=False) as program:
+            program.wait_window()
+            stop_server(server, signal.SIGKILL)
+            log = check_torn_down(program, program.wait_exit(timeout=30), "X server killed")
+            check(f"connection to the X display {server.display} was lost" in log,
+                  f"no line about the lost display: {log.strip()}")
     finally:
-        if program:
-            program.stop(wait_for_windows=False)
         stop_server(server)
 
 

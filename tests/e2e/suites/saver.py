@@ -74,32 +74,43 @@ def frames_drawn(log_text):
 # ---------------------------------------------------------------- Linux: foreign windows
 
 class HostWindow:
-    """A window of another X client (tests/e2e/host_window.c)."""
+    """A window of another X client (tests/e2e/host_window.c), a context
+    manager: the client ends with its block."""
 
     def __init__(self, context, width, height):
-        self.process = subprocess.Popen([context.options.host_window, str(width), str(height)],
-                                        env=context.env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True, bufsize=1)
-        self.id = self.process.stdout.readline().strip()
-        check(self.id.startswith("0x"), f"host window said {self.id!r}")
+        self.client = Program(context, command=[context.options.host_window, str(width),
+                                                str(height)],
+                              name="host_window", talk=True, wait_for_windows=False)
+        try:
+            self.id = self.client.hear()
+            check(self.id.startswith("0x"), f"host window said {self.id!r}")
+        except BaseException:
+            self.client.stop(wait_for_windows=False)
+            raise
 
     def command(self, line, answer):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-        said = self.process.stdout.readline().strip()
+        self.client.say(line)
+        said = self.client.hear()
         check(said == answer, f"host window answered {said!r} to {line!r}")
 
-    def close(self):
-        if self.process.poll() is None:
-            self.process.stdin.close()
-            self.process.wait(timeout=seconds(10))
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        if self.client.process.poll() is None:  # told to end, it closes its window
+            self.client.process.stdin.close()
+            try:
+                self.client.process.wait(timeout=seconds(10))
+            except subprocess.TimeoutExpired:
+                pass
+        self.client.stop(wait_for_windows=False)
+        return False
 
 
 def check_foreign_window_drawn_resized_and_signalled(context):
-    host = HostWindow(context, 400, 300)
-    run = Program(context, REPORT, command=[context.program, "--window-id", host.id],
-                  name="window_id")
-    try:
+    with HostWindow(context, 400, 300) as host, \
+            Program(context, REPORT, command=[context.program, "--window-id", host.id],
+                    name="window_id", wait_for_windows=False) as run:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
         time.sleep(seconds(1.0))
         picture = shot(context, "window_id.png")
@@ -121,17 +132,14 @@ def check_foreign_window_drawn_resized_and_signalled(context):
         code = run.wait_exit(30)
         check(code == 0, f"SIGTERM: exit code {code}")
         check(TORN_DOWN in run.output(), f"SIGTERM: no teardown: {run.output()[-400:]}")
-    finally:
-        run.stop(wait_for_windows=False)
-        host.close()
 
 
 def check_root_option_and_destroyed_window(context):
-    host = HostWindow(context, 320, 240)
     # XScreenSaver names its window in decimal or in hex; this one in decimal.
-    run = Program(context, dict(REPORT, XSCREENSAVER_WINDOW=str(int(host.id, 16))),
-                  command=[context.program, "-root"], name="root_option")
-    try:
+    with HostWindow(context, 320, 240) as host, \
+            Program(context, dict(REPORT, XSCREENSAVER_WINDOW=str(int(host.id, 16))),
+                    command=[context.program, "-root"], name="root_option",
+                    wait_for_windows=False) as run:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
         time.sleep(seconds(1.0))
         shows_watch(shot(context, "root_option.png"), (0, 0, 320, 240))
@@ -139,9 +147,6 @@ def check_root_option_and_destroyed_window(context):
         code = run.wait_exit(30)
         check(code == 0, f"window destroyed: exit code {code}")
         check(TORN_DOWN in run.output(), f"window destroyed: no teardown: {run.output()[-400:]}")
-    finally:
-        run.stop(wait_for_windows=False)
-        host.close()
 
 
 def check_no_such_window_ends_quietly(context):
@@ -326,20 +331,30 @@ def check_saver_over_screen(context):
 
 
 class PreviewHost:
-    """tests/e2e/preview_host.c under Wine: the display settings' part."""
+    """tests/e2e/preview_host.c under Wine: the display settings' part. A
+    context manager: the host, and the saver it started, end with its block."""
 
     def __init__(self, context):
-        self.process = subprocess.Popen(["wine", context.options.preview_host, saver_path(context)],
-                                        env=context.env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        said = self.process.stdout.readline().strip()
-        check(said == "ready", f"preview host said {said!r}")
+        self.client = Program(context, command=["wine", context.options.preview_host,
+                                                saver_path(context)],
+                              name="preview_host", talk=True, wait_for_windows=False)
+        try:
+            said = self.client.hear()
+            check(said == "ready", f"preview host said {said!r}")
+        except BaseException:
+            self.client.stop()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.client.stop()
+        return False
 
     def ask(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-        return self.process.stdout.readline().split()
+        self.client.say(line)
+        return self.client.hear().split()
 
     def children(self):
         """(count, child width, child height, host width, host height)."""
@@ -347,10 +362,6 @@ class PreviewHost:
         check(answer and answer[0] == "children", f"preview host answered {answer}")
         return tuple(int(value) for value in answer[1:6])
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
 
 
 def preview_picture(context, width, height):
@@ -377,8 +388,7 @@ def read_ppm(data):
 
 
 def check_preview_in_host_window(context):
-    host = PreviewHost(context)
-    try:
+    with PreviewHost(context) as host:
         answer = host.ask("start")
         check(answer == ["started"], f"the host could not start the saver: {answer}")
         wait_for(lambda: host.children()[0] > 0, 90, "the preview's child window")
@@ -396,8 +406,6 @@ def check_preview_in_host_window(context):
 
         answer = host.ask("destroy")
         check(answer == ["exit", "0"], f"after the host destroyed its window: {answer}")
-    finally:
-        host.stop()
 
 
 def check_settings_box(context):
