@@ -49,28 +49,38 @@ start() {
   local name=$1
   shift
   phaseOrder+=("$name")
-  phaseStart[$name]=$SECONDS
+  phaseStart[$name]=$(date +%s)
   echo "== $name: started (log: $logs/$name.log)"
-  ("$@") >"$logs/$name.log" 2>&1 </dev/null &
+  rm -f "$logs/$name.end"
+  (
+    "$@"
+    status=$?
+    date +%s >"$logs/$name.end"  # when it ended, which finish may learn later
+    exit $status
+  ) >"$logs/$name.log" 2>&1 </dev/null &
   phasePid[$name]=$!
 }
 
-# finish NAME...: waits for those phases; prints each one's result, and the
-# end of the log of one that failed. Returns non-zero when one failed.
+# finish NAME...: waits for those phases; prints each one's result, and for
+# one that failed the failures its log names (a check's FAIL line, a failed
+# test, a compiler's error) and its last lines. Returns non-zero when one
+# failed.
 finish() {
   local name status failed=0
   for name in "$@"; do
     wait "${phasePid[$name]}"
     status=$?
-    local minutes
-    minutes=$(awk -v s=$((SECONDS - phaseStart[$name])) 'BEGIN { printf "%.1f", s / 60 }')
+    local ended minutes
+    ended=$(cat "$logs/$name.end" 2>/dev/null || date +%s)
+    minutes=$(awk -v s=$((ended - phaseStart[$name])) 'BEGIN { printf "%.1f", s / 60 }')
     if [ $status -eq 0 ]; then
       phaseResult[$name]="PASS $minutes min"
     else
       phaseResult[$name]="FAIL $minutes min (exit $status, log: $logs/$name.log)"
       failed=1
-      echo "== $name: last lines of its log"
-      tail -n 60 "$logs/$name.log"
+      echo "== $name: the failures in its log, and its last lines"
+      grep -E '^FAIL |\*\*\*(Failed|Timeout|Exception)|error:' "$logs/$name.log" | tail -n 40
+      tail -n 15 "$logs/$name.log"
     fi
     echo "== $name: ${phaseResult[$name]}"
   done
