@@ -82,6 +82,7 @@ static struct {
     std::vector<X11Window> windows;     // the watched native windows, oldest first
     Display* foreignDisplay = nullptr;  // the backend's own connection, for foreign windows
     bool foreignDisplayTried = false;   // it has been opened, or could not be
+    unsigned long foreignHost = 0;      // the foreign window last found to exist, 0 for none
     Display* handedOver = nullptr;      // opened before SDL's video, for SDL's first opening
     bool driverLoadStarted = false;     // the GL driver's load on it runs, or ran until joined
     pthread_t driverLoad;               // its thread
@@ -93,6 +94,8 @@ static struct {
 
 // An adopted connection is being opened on this thread (see XOpenDisplay).
 static thread_local volatile sig_atomic_t openingHere = 0;
+// A native window is being shown on this thread (see XIfEvent).
+static thread_local bool showingHere = false;
 
 // The watched window behind a native window, or NULL.
 static X11Window* FindWatched(SDL_Window* native) {
@@ -359,6 +362,40 @@ extern "C" XIM XOpenIM(Display*, struct _XrmHashBucketRec*, char*, char*) {
     return nullptr;
 }
 
+// Xlib's XGetAtomName, as every library of the process calls it: an atom
+// the server does not know (BadAtom, which the error handler records and
+// lets pass) has the empty name instead of none. Any client can send the
+// program's windows a message naming such atoms (a drag's types), and SDL
+// compares the name it gets without looking for NULL. The name is Xlib's
+// kind of memory: the caller frees it with XFree.
+extern "C" char* XGetAtomName(Display* display, Atom atom) {
+    using Namer = char* (*)(Display*, Atom);
+    static const Namer name = reinterpret_cast<Namer>(dlsym(RTLD_NEXT, "XGetAtomName"));
+    char* known = name != nullptr ? name(display, atom) : nullptr;
+    if (known != nullptr) {
+        return known;
+    }
+    return static_cast<char*>(std::calloc(1, 1));
+}
+
+// Xlib's XIfEvent, as every library of the process calls it. While a
+// native window is shown (ShowNativeWindow), the event SDL waits for is the
+// window's MapNotify, which only the window manager's consent brings: it is
+// taken when it is there already, and otherwise not waited for (the event
+// given back is empty; SDL does not read it).
+extern "C" int XIfEvent(Display* display, XEvent* event,
+                        Bool (*predicate)(Display*, XEvent*, XPointer), XPointer argument) {
+    using Waiter = int (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
+    static const Waiter wait = reinterpret_cast<Waiter>(dlsym(RTLD_NEXT, "XIfEvent"));
+    if (showingHere) {
+        if (!XCheckIfEvent(display, event, predicate, argument)) {
+            std::memset(event, 0, sizeof(*event));
+        }
+        return 0;
+    }
+    return wait != nullptr ? wait(display, event, predicate, argument) : 0;
+}
+
 // Xlib's XCloseDisplay, as every library of the process calls it: SDL's own
 // connection (which SDL closes when its video fails to start, or at the end)
 // waits for the GL driver's load on it to end first.
@@ -512,6 +549,18 @@ bool layer::x11::GlxOffered(void) {
     return x11State.glxFirstError >= 0;
 }
 
+// SDL's event filter: an X event SDL passed on is noted here and goes no
+// further; every other event is queued as usual.
+static int SDLCALL TakeWindowManagerEvent(void*, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT) {
+        return 1;
+    }
+    if (event->syswm.msg != nullptr) {
+        layer::x11::NoteEvent(*event->syswm.msg);
+    }
+    return 0;
+}
+
 void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
     Display* display = nullptr;
     Window id = 0;
@@ -525,7 +574,12 @@ void layer::x11::WatchWindow(SDL_Window* native, const char* title) {
         x11State.display = display;
         XSetIOErrorExitHandler(display, ContinueAfterDisplayLoss, nullptr);
         AskForGlx();
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
+        // For DestroyNotify: every X event becomes one of SDL's window
+        // manager events, taken as SDL makes it and never queued (a queue
+        // of them would make SDL's dropping of stale expose, move and size
+        // events look through all of them for each new one).
+        SDL_SetEventFilter(TakeWindowManagerEvent, nullptr);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
 }
 
@@ -590,6 +644,19 @@ void layer::x11::NoteEvent(const SDL_SysWMmsg& message) {
     }
 }
 
+void layer::x11::ShowNativeWindow(SDL_Window* native) {
+    showingHere = true;
+    SDL_ShowWindow(native);
+    showingHere = false;
+    // The map request has reached the server (and, under a window manager,
+    // gone on to it as a request) before the show counts as done.
+    Display* display = nullptr;
+    Window id = 0;
+    if (!x11State.displayLost && layer::x11::NativeWindowIds(native, &display, &id)) {
+        XSync(display, False);
+    }
+}
+
 void layer::x11::SetClassName(SDL_Window* native, const char* className) {
     Display* display = nullptr;
     Window id = 0;
@@ -644,7 +711,16 @@ bool layer::x11::ForeignWindowSize(unsigned long id, int* width, int* height) {
     }
     *width = attributes.width;
     *height = attributes.height;
+    x11State.foreignHost = id;
     return true;
+}
+
+bool layer::x11::ForeignHostGone(void) {
+    Display* display = ForeignDisplay();
+    XWindowAttributes attributes = {};
+    return x11State.foreignHost != 0 && display != nullptr &&
+           XGetWindowAttributes(display, static_cast<Window>(x11State.foreignHost),
+                                &attributes) == 0;
 }
 
 void layer::x11::FollowForeignWindow(SDL_Window* native) {
@@ -713,6 +789,23 @@ bool layer::x11::Activate(SDL_Window* native) {
     return true;
 }
 
+bool layer::x11::PointerPosition(int* x, int* y) {
+    Display* display = layer::x11::Connection();
+    if (display == nullptr) {
+        return false;
+    }
+    Window root = 0;
+    Window child = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX,
+                       &windowY, &buttons)) {
+        return false;  // the pointer is on another screen
+    }
+    return true;
+}
+
 // The value of Xft.dpi in a resource database's text ("Xft.dpi:\t192"), or 0.
 static double XftDpiOf(const char* resources) {
     const char* const name = "Xft.dpi:";
@@ -752,35 +845,17 @@ std::string layer::x11::FontOfPixelSize(int pixels) {
     if (display == nullptr) {
         return "";
     }
-    // The installed regular Latin-1 fonts, by their pixel size (the seventh
-    // field of the name): the largest not above the size asked for, else
-    // the smallest above it.
     int count = 0;
     char** names = XListFonts(display, "-*-*-medium-r-normal--*-*-*-*-*-*-iso8859-1", 4000, &count);
-    std::string best;
-    int bestSize = 0;
+    std::vector<std::string> installed;
     for (int i = 0; i < count; ++i) {
-        const char* field = names[i];
-        for (int dashes = 0; dashes < 7 && field != nullptr; ++dashes) {
-            field = std::strchr(field + 1, '-');
-        }
-        const int size = field != nullptr ? std::atoi(field + 1) : 0;
-        if (size <= 0) {
-            continue;  // a scalable font's name: no size of its own
-        }
-        const bool better =
-            best.empty() || (size <= pixels ? (bestSize > pixels || size > bestSize)
-                                            : (bestSize > pixels && size < bestSize));
-        if (better) {
-            best = names[i];
-            bestSize = size;
-        }
+        installed.emplace_back(names[i]);
     }
     if (names != nullptr) {
         XFreeFontNames(names);
     }
     XCloseDisplay(display);
-    return best;
+    return layer::x11::FontNearestPixelSize(installed, pixels);
 }
 
 #else  // an SDL without its X11 driver: there is never an X11 window
@@ -832,6 +907,9 @@ SDL_Window* layer::x11::WatchedWindowOfId(unsigned long) {
     return nullptr;
 }
 void layer::x11::NoteEvent(const SDL_SysWMmsg&) {}
+void layer::x11::ShowNativeWindow(SDL_Window* native) {
+    SDL_ShowWindow(native);
+}
 void layer::x11::SetClassName(SDL_Window*, const char*) {}
 bool layer::x11::CanTakeFocusNow(SDL_Window*) {
     return true;
@@ -843,8 +921,14 @@ bool layer::x11::ForeignWindowSize(unsigned long, int*, int*) {
     return false;
 }
 void layer::x11::FollowForeignWindow(SDL_Window*) {}
+bool layer::x11::ForeignHostGone(void) {
+    return false;
+}
 void layer::x11::SetIcon(SDL_Window*, const std::vector<unsigned long>&) {}
 bool layer::x11::Activate(SDL_Window*) {
+    return false;
+}
+bool layer::x11::PointerPosition(int*, int*) {
     return false;
 }
 double layer::x11::XftScale(void) {
@@ -855,3 +939,39 @@ std::string layer::x11::FontOfPixelSize(int) {
 }
 
 #endif  // SDL_VIDEO_DRIVER_X11
+
+// The pixel size of an X core font's name: the number after its seventh
+// dash ("-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso8859-1" is 13
+// pixels, 120 tenths of a point); 0 for a scalable font's name (whose sizes
+// are 0) or a name with fewer fields.
+static int PixelSizeOfFontName(const std::string& name) {
+    size_t field = 0;
+    for (int dashes = 0; dashes < 7; ++dashes) {
+        field = name.find('-', field);
+        if (field == std::string::npos) {
+            return 0;
+        }
+        ++field;
+    }
+    return std::atoi(name.c_str() + field);
+}
+
+std::string layer::x11::FontNearestPixelSize(const std::vector<std::string>& names, int pixels) {
+    // The largest not above the size asked for, else the smallest above it.
+    std::string best;
+    int bestSize = 0;
+    for (const std::string& name : names) {
+        const int size = PixelSizeOfFontName(name);
+        if (size <= 0) {
+            continue;  // a scalable font's name: no size of its own
+        }
+        const bool better =
+            best.empty() || (size <= pixels ? (bestSize > pixels || size > bestSize)
+                                            : (bestSize > pixels && size < bestSize));
+        if (better) {
+            best = name;
+            bestSize = size;
+        }
+    }
+    return best;
+}

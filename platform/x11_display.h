@@ -82,6 +82,11 @@ bool NativeWindowIds(SDL_Window* native, _XDisplay** display, unsigned long* win
 SDL_Window* WatchedWindowOfId(unsigned long id);
 // An X event SDL passed on: a watched window destroyed from outside is lost.
 void NoteEvent(const SDL_SysWMmsg& message);
+// Shows a native window through SDL without waiting for the window manager
+// to map it: SDL's X11 driver waits for the window's MapNotify, which a
+// manager that starts it minimized, on another desktop or not at all never
+// sends. The window counts as shown at once; its map comes when it comes.
+void ShowNativeWindow(SDL_Window* native);
 // Sets WM_CLASS (res_name and res_class) of a native window to `className`,
 // before the window is first mapped.
 void SetClassName(SDL_Window* native, const char* className);
@@ -97,12 +102,20 @@ void SetIcon(SDL_Window* native, const std::vector<unsigned long>& icon);
 // Raises a native window and asks the window manager to activate it, with
 // the server's present time; false (nothing done) for a non-X11 window.
 bool Activate(SDL_Window* native);
+// The pointer's position on the root window of SDL's connection, as the
+// server has it now (a pointer warped by another client included); false
+// without an X11 connection or when the server does not answer.
+bool PointerPosition(int* x, int* y);
 // The desktop's scale from Xft.dpi in the X resource database (192 gives
 // 2), or 0 when it does not say or there is no X display.
 double XftScale(void);
 // The name of an installed X core font (Latin-1, regular) of about `pixels`
 // pixels, "" when there is none or no X display.
 std::string FontOfPixelSize(int pixels);
+// Of X core font names, the one whose pixel size (the seventh field of the
+// name) is the largest not above `pixels`, else the smallest above it; ""
+// when none has a size of its own (scalable fonts' names say 0).
+std::string FontNearestPixelSize(const std::vector<std::string>& names, int pixels);
 
 // Foreign windows: other programs' X windows, which the layer draws on. The
 // queries use a connection of the backend's own to the display DISPLAY
@@ -112,6 +125,9 @@ std::string FontOfPixelSize(int pixels);
 unsigned long RootWindowId(void);
 // Whether the X window `id` exists; its size in px when it does.
 bool ForeignWindowSize(unsigned long id, int* width, int* height);
+// Whether the foreign window last found to exist (the host a screen saver
+// draws in) has gone since: the run it was for is over.
+bool ForeignHostGone(void);
 // Has SDL's connection told of a foreign window's resizes and of its
 // destruction, as of the layer's own windows (StructureNotifyMask, beside
 // whatever that connection selected on it already; its owner's selections

@@ -16,7 +16,6 @@ Every deadline here is the time an unloaded machine needs, stretched by the
 run's slowness factor (harness/slowness.py)."""
 import contextlib
 import dataclasses
-import glob
 import os
 import shutil
 import signal
@@ -103,29 +102,26 @@ def program_command(context):
     return ["wine", context.program] if context.wine else [context.program]
 
 
-def elf_kind(path):
-    """The word size, byte order and machine of an ELF file, or None."""
-    try:
-        with open(path, "rb") as elf:
-            header = elf.read(20)
-    except OSError:
-        return None
-    if len(header) < 20 or header[:4] != b"\x7fELF":
-        return None
-    return header[4], header[5], header[18:20]
+# ELF machine numbers of the architectures the program is built for, and the
+# folder of each one's libraries.
+MULTIARCH = {0x3E: "x86_64-linux-gnu", 0xB7: "aarch64-linux-gnu"}
 
 
 def faketime_library(program):
-    """The path of the libfaketime (Debian's faketime package) that the
-    dynamic loader can preload into `program`: a machine with the packages
-    of other architectures installed beside (multiarch) has one for each."""
-    kind = elf_kind(program)
-    found = [path for path in sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
-             if elf_kind(path) == kind]
-    if not found:
-        raise SystemExit(f"error: no libfaketime.so.1 for {program} (Debian package faketime "
-                         "of its architecture)")
-    return found[0]
+    """The path of the libfaketime (Debian's faketime package) built for the
+    architecture of `program`: with a second architecture's libfaketime
+    installed beside it, the dynamic loader would skip a library of the wrong
+    kind without a word, and the program would keep the real time."""
+    with open(program, "rb") as binary:
+        header = binary.read(20)
+    machine = int.from_bytes(header[18:20], "little") if header[:4] == b"\x7fELF" else None
+    if machine not in MULTIARCH:
+        raise SystemExit(f"error: {program} is not an ELF program of a known architecture")
+    path = f"/usr/lib/{MULTIARCH[machine]}/faketime/libfaketime.so.1"
+    if not os.path.exists(path):
+        raise SystemExit(f"error: {path} not found (Debian package libfaketime of that "
+                         "architecture)")
+    return path
 
 
 class Program:
@@ -162,7 +158,8 @@ class Program:
             # stop() ends such a program with SIGTERM (a close request), as a
             # killed one would leave them for a later run of the same process
             # id to collide with.
-            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), faketime_library(context.program)]))
+            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"),
+                                                       faketime_library(context.program)]))
             env["FAKETIME"] = "@" + preload_time
             env["DONT_FAKE_MONOTONIC"] = "1"
         # Output goes to a file: a pipe nobody reads could fill and stall it.

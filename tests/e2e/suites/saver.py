@@ -149,15 +149,20 @@ def check_root_option_and_destroyed_window(context):
         check(TORN_DOWN in run.output(), f"window destroyed: no teardown: {run.output()[-400:]}")
 
 
-def check_no_such_window_ends_quietly(context):
-    for arguments in (["--window-id", "0x1fffffe"], ["--window-id", "none"]):
+def check_bad_window_id_is_reported(context):
+    """A --window-id that names no window (a window that does not exist, 0,
+    not a number, none at all) is said on standard error, naming the value,
+    and ends with a non-zero status at once."""
+    for arguments, named in ((["--window-id", "0x1fffffe"], "0x1fffffe"),
+                             (["--window-id", "0"], '"0"'), (["--window-id", "none"], "none"),
+                             (["--window-id"], "--window-id")):
         started = time.time()
-        with Program(context, command=[context.program, *arguments],
+        with Program(context, command=[context.program, *arguments], stderr="apart",
                      wait_for_windows=False) as run:
             code = run.wait_exit(30)
         took = time.time() - started
-        check(code == 0, f"{arguments}: exit code {code}")
-        check(run.output() == "", f"{arguments}: said {run.output().strip()!r}")
+        check(code != 0, f"{arguments}: exit code {code}")
+        check(named in run.errors(), f"{arguments}: said {run.errors().strip()!r}")
         check(took < seconds(10), f"{arguments}: took {took:.1f} s")
 
 
@@ -424,7 +429,7 @@ def check_settings_box(context):
 LINUX_CHECKS = [
     check_foreign_window_drawn_resized_and_signalled,
     check_root_option_and_destroyed_window,
-    check_no_such_window_ends_quietly,
+    check_bad_window_id_is_reported,
     check_xscreensaver_daemon_runs_the_hack,
 ]
 WINDOWS_CHECKS = [
