@@ -31,7 +31,7 @@ import time
 
 from harness.pictures import CLEAR_COLOUR, pixel, region_stats, screenshot
 from harness.program import REPORT, TITLE, TORN_DOWN, Program
-from harness.runner import check
+from harness.runner import Failure, check
 from harness.slowness import seconds, wait_for
 from harness.suite import Refused, Suite
 from harness.xserver import window_box, windows_named, x_client
@@ -176,9 +176,15 @@ def daemon_user():
     try:
         entry = pwd.getpwnam(TEST_USER)
     except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
-                        "--shell", "/usr/sbin/nologin", TEST_USER], check=True)
-        entry = pwd.getpwnam(TEST_USER)
+        # Another run beside this one may make the user at the same moment:
+        # its useradd or ours fails, and the user is there all the same.
+        made = subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir",
+                               "/nonexistent", "--shell", "/usr/sbin/nologin", TEST_USER],
+                              capture_output=True, text=True)
+        try:
+            entry = pwd.getpwnam(TEST_USER)
+        except KeyError:
+            raise Failure(f"could not make the user {TEST_USER}: {made.stderr.strip()}") from None
     return entry.pw_uid, entry.pw_gid
 
 
