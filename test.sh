@@ -8,6 +8,12 @@
 # does not stop the others. The command ends with one line per phase (name,
 # PASS or FAIL, minutes), the folders the failed end-to-end checks kept, and
 # exits non-zero when any phase failed.
+#
+# A phase is `start <name> <command...>` in one of the waves below, and its
+# name in that wave's `finish` line; the wave after it starts once every
+# phase of the wave has ended. A preset's phases are
+# `start <preset>-build configure_and_build <preset>` and
+# `start <preset> test_preset <preset>` in the next wave.
 set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
