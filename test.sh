@@ -1,49 +1,160 @@
 #!/usr/bin/env bash
-# Builds the watch and runs every test: unit, GL, platform and end-to-end
+# Builds everything and runs every test: unit, GL, platform and end-to-end
 # tests, on a virtual display when there is no display.
-set -euo pipefail
+#
+# The work comes in phases, each one short line below: a preset's build, a
+# preset's tests, a script. Phases that do not need each other run side by
+# side, each with its output in build-logs/<phase>.log; a phase that fails
+# does not stop the others. The command ends with one line per phase (name,
+# PASS or FAIL, minutes), the folders the failed end-to-end checks kept, and
+# exits non-zero when any phase failed.
+#
+# A phase is `start <name> <command...>` in one of the waves below, and its
+# name in that wave's `finish` line; the wave after it starts once every
+# phase of the wave has ended. A preset's phases are
+# `start <preset>-build configure_and_build <preset>` and
+# `start <preset> test_preset <preset>` in the next wave.
+set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-install_package_groups build run virtual-display tests windows packages desktops fuzzing web
-
-# The Windows build, from the same sources, to be run under Wine.
-cmake --preset windows
-cmake --build --preset windows -j"$(nproc)"
-
-# The Linux build with every test (it runs the Windows build's checks too).
-cmake --preset linux-test
-cmake --build --preset linux-test -j"$(nproc)"
-
-if ! display_works; then
-  start_virtual_display
+install_package_groups build run virtual-display tests windows packages desktops fuzzing web || exit 1
+# npm for the web page's tests: Debian's, unless the machine has another
+# (Node.js's own packages carry theirs, and conflict with Debian's).
+if ! command -v npm >/dev/null; then
+  install_package_groups npm || exit 1
 fi
-# The end-to-end runs drive real window managers, an xscreensaver daemon and
-# Wine on a loaded machine, and now and then one of them is slow enough to
-# miss a deadline (seen: Wine taking minutes over a screen-saver check on a
-# new machine): a test that fails is run once more, and fails the run if it
-# fails again.
-ctest --preset linux-test -j"$(nproc)" --repeat until-pass:2
+# The arm64 cross build's packages, before anything is built: adding the
+# architecture brings the machine's own copies of the same libraries to the
+# same versions. Where no arm64 archive can be reached, the arm64 phases are
+# left out and say so, except under CI, where they must run.
+arm64=yes
+if ! install_package_groups arm64; then
+  if [ -n "${CI:-}" ]; then
+    echo "error: the arm64 packages of scripts/packages.txt cannot be installed" >&2
+    exit 1
+  fi
+  echo "The arm64 packages of scripts/packages.txt cannot be installed: the arm64 phases are left out"
+  arm64=no
+fi
+if ! display_works; then
+  start_virtual_display || exit 1
+fi
 
-# The web page, and its tests in headless Chromium (playwright-core, the one
-# npm package, at the version its lock file pins).
-npm ci --prefix tests/web --no-audit --no-fund
-cmake --preset web
-cmake --build --preset web -j"$(nproc)"
-ctest --preset web
+jobs=$(nproc)
+logs=build-logs
+mkdir -p "$logs"
+touch "$logs/.started"  # what the failed checks kept since: newer than this
+declare -A phasePid phaseStart phaseResult
+phaseOrder=()
 
-# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# leak checking on: any report fails the run.
-cmake --preset linux-asan
-cmake --build --preset linux-asan -j"$(nproc)"
-# LeakSanitizer checks for leaks at exit while the GL driver's threads are
-# still ending, and its own tracer now and then crashes there ("Tracer caught
-# signal 11", seen about once in a few hundred GL test processes under load):
-# a test that fails is run once more, and fails the run if it fails again.
-ctest --preset linux-asan -j"$(nproc)" --repeat until-pass:2
+# configure_and_build PRESET: the preset's configure and build.
+configure_and_build() {
+  cmake --preset "$1" && cmake --build --preset "$1" -j"$jobs"
+}
 
-# The fuzz targets (clang's libFuzzer): each runs for 30 s and fails on any
-# finding.
-cmake --preset linux-fuzz
-cmake --build --preset linux-fuzz -j"$(nproc)"
-ctest --preset linux-fuzz -j"$(nproc)"
+# test_preset PRESET [ctest options...]: configures the preset again (so
+# that it sees what the phases before it built: the Windows build's tests
+# are registered only where its .exe exists) and runs its tests.
+test_preset() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null && ctest --preset "$preset" -j"$jobs" "$@"
+}
+
+# niced COMMAND...: runs a command, and all it starts, at a lower priority.
+niced() {
+  renice -n 10 -p "$BASHPID" >/dev/null
+  "$@"
+}
+
+# start NAME COMMAND...: runs a phase in the background, its output in its log.
+start() {
+  local name=$1
+  shift
+  phaseOrder+=("$name")
+  phaseStart[$name]=$(date +%s)
+  echo "== $name: started (log: $logs/$name.log)"
+  rm -f "$logs/$name.end"
+  (
+    "$@"
+    status=$?
+    date +%s >"$logs/$name.end"  # when it ended, which finish may learn later
+    exit $status
+  ) >"$logs/$name.log" 2>&1 </dev/null &
+  phasePid[$name]=$!
+}
+
+# finish NAME...: waits for those phases; prints each one's result, and for
+# one that failed the failures its log names (a check's FAIL line, a failed
+# test, a compiler's error) and its last lines. Returns non-zero when one
+# failed.
+finish() {
+  local name status failed=0
+  for name in "$@"; do
+    wait "${phasePid[$name]}"
+    status=$?
+    local ended minutes
+    ended=$(cat "$logs/$name.end" 2>/dev/null || date +%s)
+    minutes=$(awk -v s=$((ended - phaseStart[$name])) 'BEGIN { printf "%.1f", s / 60 }')
+    if [ $status -eq 0 ]; then
+      phaseResult[$name]="PASS $minutes min"
+    else
+      phaseResult[$name]="FAIL $minutes min (exit $status, log: $logs/$name.log)"
+      failed=1
+      echo "== $name: the failures in its log, and its last lines"
+      grep -E '^FAIL |\*\*\*(Failed|Timeout|Exception)|error:' "$logs/$name.log" | tail -n 40
+      tail -n 15 "$logs/$name.log"
+    fi
+    echo "== $name: ${phaseResult[$name]}"
+  done
+  return $failed
+}
+
+# web_tests: the web page's tests in headless Chromium, playwright-core
+# installed first from the tarball its lock file names.
+web_tests() {
+  npm ci --prefix tests/web --no-audit --no-fund && test_preset web
+}
+
+# The Windows build (to be run under Wine) and the web page beside the Linux
+# test build.
+start windows-build configure_and_build windows
+start linux-test-build configure_and_build linux-test
+start web-build configure_and_build web
+finish windows-build linux-test-build web-build
+
+# The Linux build's tests, the Windows build's checks among them, and the
+# web page's tests (its pictures compared with the Linux build's), with the
+# sanitizer, fuzzing and arm64 builds made beside them at a lower priority.
+start linux-test test_preset linux-test
+start web web_tests
+start linux-asan-build niced configure_and_build linux-asan
+start linux-fuzz-build niced configure_and_build linux-fuzz
+arm64Phases=()
+[ $arm64 = yes ] && start linux-arm64-build niced configure_and_build linux-arm64 && arm64Phases=(linux-arm64-build)
+finish linux-test web linux-asan-build linux-fuzz-build "${arm64Phases[@]}"
+
+# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# leak checking on: any report fails the phase. Beside it the fuzz targets
+# (clang's libFuzzer), 30 s each, failing on any finding, and the arm64
+# build's tests under qemu's user-mode emulator, its package made and checked.
+start linux-asan test_preset linux-asan
+start linux-fuzz test_preset linux-fuzz
+arm64Phases=()
+[ $arm64 = yes ] && start linux-arm64 test_preset linux-arm64 && arm64Phases=(linux-arm64)
+finish linux-asan linux-fuzz "${arm64Phases[@]}"
+
+echo
+echo "Phases:"
+failed=0
+for name in "${phaseOrder[@]}"; do
+  printf '  %-18s %s\n' "$name" "${phaseResult[$name]}"
+  case ${phaseResult[$name]} in FAIL*) failed=1 ;; esac
+done
+kept=$(find build-* -name FAILED -newer "$logs/.started" -printf '%h\n' 2>/dev/null | sort)
+if [ -n "$kept" ]; then
+  echo "Logs and screenshots of the failed end-to-end checks:"
+  sed 's/^/  /' <<<"$kept"
+fi
+exit $failed

@@ -5,7 +5,7 @@ slope of a straight line fitted to the samples printed at the end.
 
 Not part of the test command (it takes as long as it says). Usage:
 
-    bench/soak.py --program build/velquist [--minutes 30] [--seed 7]
+    bench/soak.py --program build/velquist [--minutes 30] [--seed 7] [--work DIR]
 
 The input is the end-to-end storm (tests/harness/storm.py) in its gentle form:
 keys under every modifier, clicks, short wheel bursts, drags and moves, and
@@ -48,8 +48,9 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--minutes", type=float, default=30.0)
     parser.add_argument("--seed", type=int, default=7)
-    parser.add_argument("--work", default="/tmp/velquist-soak")
+    parser.add_argument("--work", help="scratch folder (default: soak/ beside the program)")
     args = parser.parse_args()
+    args.work = args.work or os.path.join(os.path.dirname(os.path.abspath(args.program)), "soak")
     os.makedirs(args.work, exist_ok=True)
     server = start_xvfb()
     context = Context(program=os.path.abspath(args.program), wine=False, work=args.work,

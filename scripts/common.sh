@@ -17,8 +17,37 @@ install_missing_packages() {
   fi
   echo "Installing: ${missing[*]}"
   add_foreign_architectures "$sudo" "${missing[@]}" || return 1
-  $sudo apt-get update -q || return 1
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  apt_update_waiting $sudo || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout="$APT_LOCK_WAIT" \
+    install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# How long to wait for another package manager (a desktop's automatic
+# updates, say) to release apt's and dpkg's locks, in seconds.
+APT_LOCK_WAIT=600
+
+# apt-get update, waiting up to $APT_LOCK_WAIT s while another package
+# manager holds the package lists' lock (apt-get's own lock timeout covers
+# dpkg's lock only). Any other failure ends it at once. The arguments are
+# the command to run apt-get through (sudo, or nothing).
+apt_update_waiting() {
+  local waited=0 output status
+  while true; do
+    output=$("$@" apt-get -o DPkg::Lock::Timeout="$APT_LOCK_WAIT" update -q 2>&1)
+    status=$?
+    if [ $status -eq 0 ]; then
+      return 0
+    fi
+    if ! grep -qE 'Could not get lock|Unable to lock' <<<"$output" \
+        || [ $waited -ge $APT_LOCK_WAIT ]; then
+      echo "$output" >&2
+      [ $waited -ge $APT_LOCK_WAIT ] && echo "error: apt's lock was still held after ${waited} s" >&2
+      return $status
+    fi
+    [ $waited -eq 0 ] && echo "Waiting up to ${APT_LOCK_WAIT} s for another package manager to release apt's lock"
+    sleep 5
+    waited=$((waited + 5))
+  done
 }
 
 # Adds to dpkg the foreign architectures that the named packages are given

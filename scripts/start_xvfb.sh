@@ -18,12 +18,14 @@
 #
 # The server's output goes nowhere, so that a caller reading this script's
 # output reaches its end. Prints nothing and exits with 1 when no server
-# accepts clients within 30 s.
+# accepts clients within $XVFB_WAIT seconds (30 unless set: the end-to-end
+# harness stretches it on a slow machine).
 ready=$(mktemp) || exit 1
 Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$ready" </dev/null >/dev/null 2>&1 &
 server=$!
 tries=0
-while [ ! -s "$ready" ] && kill -0 "$server" 2>/dev/null && [ $tries -lt 300 ]; do
+limit=$(( ${XVFB_WAIT:-30} * 10 ))
+while [ ! -s "$ready" ] && kill -0 "$server" 2>/dev/null && [ $tries -lt $limit ]; do
   tries=$((tries + 1))
   sleep 0.1
 done
@@ -34,5 +36,5 @@ if [ -n "$number" ] && kill -0 "$server" 2>/dev/null; then
   exit 0
 fi
 kill "$server" 2>/dev/null
-echo "error: Xvfb did not start" >&2
+echo "error: Xvfb did not accept clients within ${XVFB_WAIT:-30} s" >&2
 exit 1

@@ -25,6 +25,4 @@ cmake --build --preset linux-arm64 -j"$(nproc)"
 if ! display_works; then
   start_virtual_display
 fi
-# As in the native run, a test that fails is run once more, and fails the run
-# if it fails again.
-ctest --preset linux-arm64 -j"$(nproc)" --repeat until-pass:2
+ctest --preset linux-arm64 -j"$(nproc)"

@@ -224,7 +224,7 @@ TEST(FrameLoopTest, FloatingPointExceptionsAreMaskedForTheWholeRun) {
     EXPECT_TRUE(quotient > 1e308) << "1 / 0 gave " << quotient;
 }
 
-// The real loop over the tick counter's wrap: the clock keeps rising smoothly.
+// The rest left before the next frame, across the tick counter's wrap too.
 TEST(FrameLoopTest, RestLeftCountsDownAcrossTheTickWrap) {
     const struct {
         DWORD lastSwap, delay, tick, left;
@@ -262,21 +262,6 @@ TEST(FrameLoopTest, MessagesEndTheRestBetweenFrames) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(run.swaps, 1);
     EXPECT_LT(took, 50000u) << "the close waited for the rest to end";
-}
-
-TEST(FrameLoopTest, ClockRisesSmoothlyAcrossTheTickWrap) {
-    PlatformSetTickCountOffset(0u - GetTickCount() - 300u);  // wraps 300 ms from now
-    RunProgram([](int) {
-        if (elapsedMs > 800) {
-            PostQuitMessage(0);
-        }
-    });
-    ASSERT_GT(run.clock.size(), 2u);
-    EXPECT_LE(run.clock.front(), 100);
-    for (size_t i = 1; i < run.clock.size(); ++i) {
-        EXPECT_GE(run.clock[i], run.clock[i - 1]) << "frame " << i;
-        EXPECT_LE(run.clock[i] - run.clock[i - 1], 300) << "frame " << i;
-    }
 }
 
 // Frames that come faster than the display shows them are kept to its
@@ -318,4 +303,61 @@ TEST(FramePacingTest, EarlyFramesTurnToTheFlushThenToTheTimedWait) {
     // A frame that comes late sets the next one a refresh after itself.
     NoteSwap(&state, due + 5 * period, period, true);
     EXPECT_EQ(state.nextDue, due + 6 * period);
+// The real loop over the tick counter's wrap, its clock driven through the
+// tick seam: the counter starts 300 ms before its wrap and every swap moves
+// it 50 ms on, so the wrap comes within a few frames however slow the machine
+// is. The loop reads the counter once a frame, somewhere between two swaps,
+// so each frame's raw time lies between bounds the swaps know; the smoothed
+// clock must lie between those bounds run through the same running average
+// (it is monotone in both arguments). A jump over the wrap breaks the upper
+// bound, a clock that stops or restarts there the lower one.
+struct DrivenCounter {
+    DWORD offset = 0;                 // what the seam adds to the real counter
+    DWORD atStart = 0;                // the counter just before the loop started
+    DWORD atFirstSwap = 0;            // at the first swap, before it was moved on
+    DWORD afterPreviousSwap = 0;      // after the previous swap moved it on
+    DWORD atLastSwap = 0;
+    std::vector<int64_t> rawAtMost;   // each frame's raw ms, at most
+    std::vector<int64_t> rawAtLeast;  // and at least
+};
+static DrivenCounter counter;
+
+static void DriveTheCounter(int swap) {
+    const DWORD now = GetTickCount();
+    if (swap == 1) {
+        counter.atFirstSwap = now;
+    }
+    counter.atLastSwap = now;
+    counter.rawAtMost.push_back(DWORD(now - counter.atStart));
+    counter.rawAtLeast.push_back(
+        swap == 1 ? 0 : int64_t(DWORD(counter.afterPreviousSwap - counter.atFirstSwap)));
+    counter.offset += 50;
+    PlatformSetTickCountOffset(counter.offset);
+    counter.afterPreviousSwap = GetTickCount();
+    if (swap == 30) {
+        PostQuitMessage(0);
+    }
+}
+
+TEST(FrameLoopTest, ClockRisesSmoothlyAcrossTheTickWrap) {
+    counter = DrivenCounter();
+    PlatformSetTickCountOffset(0);
+    counter.offset = 0u - GetTickCount() - 300u;  // wraps 300 ms from now
+    PlatformSetTickCountOffset(counter.offset);
+    counter.atStart = GetTickCount();
+    RunProgram(DriveTheCounter);
+    ASSERT_EQ(run.clock.size(), 30u);
+    EXPECT_LT(counter.atLastSwap, counter.atStart) << "the counter did not wrap";
+    int64_t atMost = 0;
+    int64_t atLeast = 0;
+    for (size_t i = 0; i < run.clock.size(); ++i) {
+        atMost = NextElapsedMs(atMost, counter.rawAtMost[i]);
+        atLeast = NextElapsedMs(atLeast, counter.rawAtLeast[i]);
+        EXPECT_LE(run.clock[i], atMost) << "frame " << i + 1;
+        EXPECT_GE(run.clock[i], atLeast) << "frame " << i + 1;
+        if (i > 0) {
+            EXPECT_GE(run.clock[i], run.clock[i - 1]) << "frame " << i + 1;
+        }
+    }
+    EXPECT_GE(run.clock.back(), 29 * 50 / 2) << "the driven time did not reach the clock";
 }

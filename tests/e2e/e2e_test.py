@@ -6,7 +6,10 @@ the Windows .exe under Wine with --wine), drives it with real input through
 xdotool and judges real screenshots. The checks come in suites
 (tests/e2e/suites/), chosen with --suite (the basic, boxes and endings suites
 when none is named); --help lists each suite's own options under its name.
-A run refuses what it cannot do as asked: an option of a suite it does not
+Each check writes into a folder of its own in --work, named after it, which
+is kept, with a screenshot, when it fails. Every deadline is stretched by a
+factor measured as the run starts (harness/slowness.py; VELQUIST_SLOWDOWN
+multiplies it). A run refuses what it cannot do as asked: an option of a suite it does not
 hold, a suite that runs alone together with others, a suite with nothing for
 the build it is given. Prints one line per check and a closing 'N passed,
 N failed' line; exits non-zero when a check fails.
@@ -22,7 +25,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness.desktop import stop_desktop  # noqa: E402
-from harness.program import Context  # noqa: E402
+from harness import slowness  # noqa: E402
+from harness.program import Context, check_folder  # noqa: E402
 from harness.wine import end_wine, prepare_wine  # noqa: E402
 from harness.runner import run_checks  # noqa: E402
 from harness.suite import Refused  # noqa: E402
@@ -118,6 +122,9 @@ def main():
     for tool in TOOLS:
         if shutil.which(tool) is None:
             raise SystemExit(f"error: {tool} is missing")
+    # Measured before anything of the run's own loads the machine.
+    print(f"slowness factor {slowness.measure():.2f} (every deadline is stretched by it)",
+          flush=True)
     server = start_xvfb(*[option for suite, _ in plans if suite.server_options
                           for option in suite.server_options(options)])
     env = dict(os.environ, DISPLAY=server.display)
@@ -133,7 +140,7 @@ def main():
             if suite.set_up:
                 suite.set_up(context)
         return run_checks([test for _, checks in plans for test in checks], context,
-                          only=options.only)
+                          only=options.only, around=check_folder)
     finally:
         stop_desktop(context.desktop)
         if wine:

@@ -3,8 +3,10 @@
 checks of what ships (tests/package/), which use its runner only.
 
     runner.py    check(), Failure and the one PASS/FAIL runner
+    slowness.py  the run's slowness factor and the deadlines made from it
     xserver.py   an Xvfb of the run's own (scripts/start_xvfb.sh), X clients
-    program.py   the run's Context; Program, one start of the program under test
+    program.py   the run's Context; each check's folder; Program, one start of
+                 the program under test (a context manager)
     pictures.py  screenshots and what the checks measure on them
     desktop.py   window managers, keyboard layouts, a nested weston
     storm.py     random input for the storm suite and the soak run
@@ -15,8 +17,10 @@ run's Context (program, Wine or not, work folder, environment, options, what
 surrounds the program) as its argument.
 
 Adding a suite: write tests/e2e/suites/<name>.py with its checks, each a
-procedure check_<what>(context) that raises Failure through check(), and
-end it with
+procedure check_<what>(context) that raises Failure through check(), starts
+the program as `with Program(context, ...) as program:`, writes only into
+context.work (the check's own folder) and waits through slowness.seconds()
+or slowness.wait_for(), never a bare number of seconds; and end it with
 
     SUITE = Suite(name="<name>", summary="...", checks=[check_<what>, ...])
 

@@ -11,6 +11,7 @@ import subprocess
 import tempfile
 import time
 
+from harness.slowness import seconds
 from harness.xserver import x_client
 
 WINDOW_MANAGERS = ("openbox", "fluxbox")
@@ -113,7 +114,7 @@ def start_weston(context):
     # Recorded now, so that stop_desktop() removes the runtime folder even
     # when weston does not come up.
     context.desktop.wayland = Weston(None, None, runtime)
-    deadline = time.time() + 30
+    deadline = time.time() + seconds(30)
     while time.time() < deadline:
         if process.poll() is not None:
             raise SystemExit(f"error: weston ended with {process.returncode} at start "
@@ -133,7 +134,7 @@ def start_weston(context):
             context.desktop.wayland = Weston(
                 outputs[0], {"DISPLAY": None, "WAYLAND_DISPLAY": socket,
                              "XDG_RUNTIME_DIR": runtime, "SDL_VIDEODRIVER": "wayland"}, runtime)
-            time.sleep(1.0)  # the shell's panel and background
+            time.sleep(seconds(1.0))  # the shell's panel and background
             return
         time.sleep(0.1)
     raise SystemExit("error: weston did not start")
@@ -143,7 +144,7 @@ def stop_desktop(desktop):
     for process in reversed(desktop.processes):
         try:
             os.killpg(process.pid, signal.SIGTERM)
-            process.wait(timeout=10)
+            process.wait(timeout=seconds(10))
         except ProcessLookupError:
             pass
         except subprocess.TimeoutExpired:

@@ -6,6 +6,8 @@ every second pixel of every second row."""
 import os
 import subprocess
 
+from harness.slowness import seconds
+
 CLEAR_COLOUR = (51, 51, 102)  # the program's glClearColor(0.2, 0.2, 0.4)
 
 
@@ -13,7 +15,7 @@ def screenshot(context, name=None):
     """The whole screen as (width, height, bytes of RGB); also saved as the PNG
     `name` in the run's work folder when a name is given."""
     data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=context.env,
-                          capture_output=True, timeout=30).stdout
+                          capture_output=True, timeout=seconds(30)).stdout
     # P6 header: magic, width, height, maximum, then one whitespace byte.
     fields = []
     position = 0

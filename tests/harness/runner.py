@@ -6,6 +6,7 @@ the script passes); it passes by returning and fails by raising Failure,
 usually through check(). Any other exception is a fault of the check itself
 and ends the script with its traceback.
 """
+import contextlib
 import time
 
 
@@ -19,17 +20,20 @@ def check(condition, message):
         raise Failure(message)
 
 
-def run_checks(checks, context, only=""):
+def run_checks(checks, context, only="", around=None):
     """Runs each check(context) in order, those whose name contains `only`
-    when it is given. Prints one line per check and a closing 'N passed,
-    N failed' line; returns the exit code, 1 when a check failed."""
+    when it is given, each inside around(context, check) when that context
+    manager is given (the end-to-end command's folder of each check).
+    Prints one line per check and a closing 'N passed, N failed' line;
+    returns the exit code, 1 when a check failed."""
     passed = failed = 0
     for test in checks:
         if only and only not in test.__name__:
             continue
         started = time.time()
         try:
-            test(context)
+            with around(context, test) if around else contextlib.nullcontext():
+                test(context)
             passed += 1
             print(f"PASS {test.__name__} ({time.time() - started:.1f} s)", flush=True)
         except Failure as failure:

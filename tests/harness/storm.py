@@ -11,6 +11,7 @@ import re
 import subprocess
 import time
 
+from harness import slowness
 from harness.program import REPORT, Program, check_torn_down
 from harness.runner import Failure, check
 from harness.xserver import x_client
@@ -127,8 +128,7 @@ def run_storm(context, seed, seconds, gentle=False, batch=25, pause=0.0, on_samp
     no sanitizer report. on_sample(program, elapsed) is called every
     sample_every seconds."""
     print(f"storm: seed {seed}, {seconds:.0f} s{' (gentle)' if gentle else ''}", flush=True)
-    program = Program(context, REPORT)
-    try:
+    with Program(context, REPORT) as program:
         program.wait_window()
         storm = Storm(program.window, seed, gentle)
         started = time.time()
@@ -140,7 +140,7 @@ def run_storm(context, seed, seconds, gentle=False, batch=25, pause=0.0, on_samp
             # A command that fails (focus on a window just unmapped, say)
             # ends its batch; the storm goes on with the next.
             subprocess.run(["xdotool"] + commands, env=context.env, capture_output=True,
-                           timeout=60)
+                           timeout=slowness.seconds(60))
             batches += 1
             if pause:
                 time.sleep(pause)
@@ -157,8 +157,8 @@ def run_storm(context, seed, seconds, gentle=False, batch=25, pause=0.0, on_samp
                 if on_sample:
                     on_sample(program, time.time() - started)
         subprocess.run(["xdotool"] + storm.calm(), env=context.env, capture_output=True,
-                       timeout=60)
-        time.sleep(1.0)
+                       timeout=slowness.seconds(60))
+        time.sleep(slowness.seconds(1.0))
         x_client(context, "xdotool", "key", "Escape")
         code = program.wait_exit(timeout=120)
         log = program.output()
@@ -167,5 +167,3 @@ def run_storm(context, seed, seconds, gentle=False, batch=25, pause=0.0, on_samp
         check_torn_down(program, code, f"Escape after the storm (seed {seed})")
         print(f"storm: {batches} batches of {batch} actions, {frames_swapped(log)} "
               "frames drawn", flush=True)
-    finally:
-        program.stop()

@@ -14,6 +14,8 @@ import os
 import shutil
 import subprocess
 
+from harness.slowness import seconds
+
 # What a finished prefix holds: wineboot puts kernel32.dll there last of
 # the files every program needs.
 FINISHED_MARK = os.path.join("drive_c", "windows", "system32", "kernel32.dll")
@@ -43,9 +45,9 @@ def make_template(template, env):
         shutil.rmtree(building, ignore_errors=True)
         settings = dict(env, **wine_settings(building))
         booted = subprocess.run(["wineboot", "--init"], env=settings, capture_output=True,
-                                text=True, timeout=WINEBOOT_TIMEOUT)
+                                text=True, timeout=seconds(WINEBOOT_TIMEOUT))
         # wineboot returns while its server still writes the registry out.
-        subprocess.run(["wineserver", "--wait"], env=settings, timeout=WINEBOOT_TIMEOUT)
+        subprocess.run(["wineserver", "--wait"], env=settings, timeout=seconds(WINEBOOT_TIMEOUT))
         if booted.returncode != 0 or not os.path.exists(os.path.join(building, FINISHED_MARK)):
             shutil.rmtree(building, ignore_errors=True)
             raise SystemExit(f"error: wineboot could not make a Wine prefix "
@@ -82,4 +84,4 @@ def prepare_wine(work, env):
 def end_wine(settings, env):
     """Ends the run's Wine server (it would linger a few seconds)."""
     subprocess.run(["wineserver", "--kill"], env=dict(env, **settings), capture_output=True,
-                   timeout=60)
+                   timeout=seconds(60))

@@ -2,9 +2,11 @@
 look at it (xdotool, xwininfo, xprop) and what they tell about windows."""
 import os
 import signal
+import socket
 import subprocess
 import time
 
+from harness import slowness
 from harness.runner import Failure
 
 START_XVFB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
@@ -36,8 +38,10 @@ class Server:
 def start_xvfb(*options, screen="1024x768x24"):
     """Starts an Xvfb of this run's own with one screen of the given size and
     the given further options; returns its Server."""
+    wait = slowness.seconds(30)
     result = subprocess.run([START_XVFB, "-screen", "0", screen, *options], capture_output=True,
-                            text=True, timeout=60)
+                            text=True, timeout=wait + 30,
+                            env=dict(os.environ, XVFB_WAIT=str(int(wait + 0.5))))
     if result.returncode != 0:
         raise SystemExit(f"error: could not start Xvfb: {result.stderr.strip()}")
     number, pid = result.stdout.split()
@@ -51,8 +55,8 @@ def stop_server(server, signal_number=signal.SIGTERM, timeout=10):
         server.pid = None
         return
     os.kill(server.pid, signal_number)
-    deadline = time.time() + timeout
-    while server.running() and time.time() < deadline:
+    deadline = time.monotonic() + slowness.seconds(timeout)
+    while server.running() and time.monotonic() < deadline:
         time.sleep(0.05)
     if server.running():
         os.kill(server.pid, signal.SIGKILL)
@@ -61,10 +65,34 @@ def stop_server(server, signal_number=signal.SIGTERM, timeout=10):
     server.pid = None  # never signal a process id the system may give out again
 
 
+def unreachable_display():
+    """The name of a display no X server of this machine answers on: no
+    socket or lock file for its number, and nothing listening on its
+    abstract socket (which a server of another file system, a container's,
+    may hold with no files here)."""
+    for number in range(990, 1100):
+        if (os.path.exists(f"/tmp/.X11-unix/X{number}")
+                or os.path.exists(f"/tmp/.X{number}-lock")):
+            continue
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.connect(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            return f":{number}"
+        finally:
+            probe.close()
+    raise SystemExit("error: every display number from 990 to 1099 is held")
+
+
 def x_client(context, *args, timeout=20):
-    """Runs an X client on the run's display; returns its standard output."""
-    result = subprocess.run(list(args), env=context.env, capture_output=True, text=True,
-                            timeout=timeout)
+    """Runs an X client on the run's display; returns its standard output.
+    timeout: the seconds it may take on an unloaded machine."""
+    limit = slowness.seconds(timeout)
+    try:
+        result = subprocess.run(list(args), env=context.env, capture_output=True, text=True,
+                                timeout=limit)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"waited {limit:.0f} s for {' '.join(args)} to end") from None
     if result.returncode != 0:
         raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
     return result.stdout

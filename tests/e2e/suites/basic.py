@@ -2,20 +2,19 @@
 picture, the toggle keys, a drag, the hands at the local time, and the
 ordinary endings (Escape, the close request, no display at all)."""
 import math
-import subprocess
 import time
 
 from harness.pictures import (CLEAR_COLOUR, count_pixels, difference, is_bright, is_red, pixel,
                               region_stats, screenshot)
-from harness.program import TITLE, Program, own_command, program_command, start_still_program
+from harness.program import TITLE, Program, own_command, start_still_program
 from harness.runner import check
+from harness.slowness import seconds
 from harness.suite import Suite
 from harness.xserver import x_client
 
 
 def check_window_and_clear_colour(context):
-    program = Program(context)
-    try:
+    with Program(context) as program:
         program.wait_window()
         name = x_client(context, "xdotool", "getwindowname", program.window).strip()
         check(name == TITLE, f"title is {name!r}")
@@ -32,13 +31,10 @@ def check_window_and_clear_colour(context):
         centre = region_stats(shot, (left + width // 2 - 60, top + height // 2 - 60,
                                      left + width // 2 + 60, top + height // 2 + 60))
         check(centre < 0.2, f"no watch in the middle of the window ({centre:.0%} background)")
-    finally:
-        program.stop()
 
 
 def check_wireframe_key(context):
-    program = start_still_program(context)
-    try:
+    with start_still_program(context) as program:
         box = program.client_box(inset=60)
         filled = region_stats(screenshot(context, "filled.png"), box)
         program.key("w")
@@ -48,13 +44,10 @@ def check_wireframe_key(context):
         program.key("w")
         again = region_stats(screenshot(context), box)
         check(abs(again - filled) < 0.05, f"a second W did not fill again ({again:.0%})")
-    finally:
-        program.stop()
 
 
 def check_left_drag_turns_view(context):
-    program = start_still_program(context)
-    try:
+    with start_still_program(context) as program:
         box = program.client_box(inset=20)
         before = screenshot(context, "before_drag.png")
         left, top, width, height = program.geometry()
@@ -62,25 +55,20 @@ def check_left_drag_turns_view(context):
         after = screenshot(context, "after_drag.png")
         changed = difference(before, after, box)
         check(changed > 0.05, f"a left drag changed only {changed:.1%} of the picture")
-    finally:
-        program.stop()
 
 
 def check_case_key_shows_gear_train(context):
-    program = start_still_program(context)
-    try:
+    with start_still_program(context) as program:
         program.key("f")  # hide the dial too, so that the gear train is in plain view
         program.key("c")
         box = program.client_box(inset=60)
         first = screenshot(context, "gear_train.png")
         visible = 1 - region_stats(first, box)
         check(visible > 0.02, f"no gear train with case and dial hidden ({visible:.0%} drawn)")
-        time.sleep(1.5)
+        time.sleep(seconds(1.5))
         second = screenshot(context)
         turned = difference(first, second, box)
         check(turned > 0.005, f"the gear train did not turn ({turned:.2%} changed)")
-    finally:
-        program.stop()
 
 
 def angle_between(a, b):
@@ -119,13 +107,12 @@ def check_hands_show_local_time(context):
     """Under a fake local time the hour and minute hands point where that time
     puts them (the dial seen from the front with the case hidden)."""
     for hour, minute in ((4, 40), (10, 8)):
-        program = Program(context, preload_time=f"2026-12-22 {hour:02d}:{minute:02d}:00")
-        try:
+        with Program(context, preload_time=f"2026-12-22 {hour:02d}:{minute:02d}:00") as program:
             program.wait_window()
             left, top, width, height = program.geometry()
             program.click(width - 10, height - 10)
             program.key("c")  # no case, no crystal: the dial in plain view
-            time.sleep(0.5)
+            time.sleep(seconds(0.5))
             shot = screenshot(context, f"hands_{hour:02d}{minute:02d}.png")
             outer, inner = red_hand_angles(shot, program.geometry())
             minute_angle = (90 - 6 * minute) % 360
@@ -143,16 +130,13 @@ def check_hands_show_local_time(context):
             check(angle_between(seen_hour, hour_angle) <= 10,
                   f"{hour:02d}:{minute:02d}: hour hand at {seen_hour} degrees, "
                   f"expected {hour_angle}")
-        finally:
-            program.stop()
 
 
 def check_lighting_off_and_view_from_behind(context):
     """L turns lighting off: the dial shows its image at full brightness.
     Turned round by a drag, the watch shows its back: the hands (and the
     crystal) face away and are culled."""
-    program = start_still_program(context)
-    try:
+    with start_still_program(context) as program:
         box = program.client_box(inset=20)
         front = screenshot(context, "front.png")
         program.key("l")
@@ -171,40 +155,32 @@ def check_lighting_off_and_view_from_behind(context):
         red_behind = count_pixels(behind, box, is_red)
         check(red_behind < 20, f"{red_behind} red samples from behind: the hands show through")
         check(1 - region_stats(behind, box) > 0.05, "nothing drawn from behind")
-    finally:
-        program.stop()
 
 
 def check_escape_ends_with_zero(context):
-    program = start_still_program(context)
-    try:
+    with start_still_program(context) as program:
         program.key("Escape")
         code = program.wait_exit()
         check(code == 0, f"exit code {code}")
-    finally:
-        program.stop()
 
 
 def check_close_request_ends_with_zero(context):
-    program = Program(context)
-    try:
+    with Program(context) as program:
         program.wait_window()
         x_client(context, *own_command(context, context.close_tool, program.window))
         code = program.wait_exit()
         check(code == 0, f"exit code {code}")
-    finally:
-        program.stop()
 
 
 def check_no_display(context):
-    env = {key: value for key, value in context.env.items() if key != "DISPLAY"}
-    result = subprocess.run(program_command(context), env=env, capture_output=True, text=True,
-                            timeout=60)
-    check(result.returncode == 0, f"exit code {result.returncode}")
+    with Program(context, extra_env={"DISPLAY": None}, stderr="apart",
+                 wait_for_windows=False) as run:
+        code = run.wait_exit(60)
+    check(code == 0, f"exit code {code}")
     if context.wine:
         return  # Wine has no way to show a box without a display: it only ends cleanly
-    check("Unable to create window!" in result.stderr,
-          f"standard error does not report the failure: {result.stderr.strip()!r}")
+    check("Unable to create window!" in run.errors(),
+          f"standard error does not report the failure: {run.errors().strip()!r}")
 
 
 SUITE = Suite(

@@ -7,16 +7,16 @@ import time
 
 from harness.runner import check
 from harness.program import Program
+from harness.slowness import seconds
 from harness.suite import Suite
 from harness.xserver import windows_named, x_client
 
 
 def check_failure_box_is_shown(context):
     """A creation step made to fail shows its boxes on screen; OK answers them."""
-    program = Program(context, {"WIN32_LAYER_FAIL": "SetPixelFormat"})
-    try:
+    with Program(context, {"WIN32_LAYER_FAIL": "SetPixelFormat"}) as program:
         seen = []
-        deadline = time.time() + 30
+        deadline = time.time() + seconds(30)
         while time.time() < deadline and program.process.poll() is None:
             boxes = windows_named(context, "Error")
             if boxes:
@@ -24,23 +24,20 @@ def check_failure_box_is_shown(context):
                 seen.append(box)
                 x_client(context, "xdotool", "windowfocus", "--sync", box)
                 x_client(context, "xdotool", "key", "Return")
-                time.sleep(0.5)
+                time.sleep(seconds(0.5))
             else:
                 time.sleep(0.2)
         code = program.wait_exit()
         check(code == 0, f"exit code {code}")
         # The clean-up's box, then the creation failure's own.
         check(len(seen) == 2, f"{len(seen)} message boxes appeared, expected 2")
-    finally:
-        program.stop()
 
 
 def check_box_open_at_signal(context):
     """SIGTERM while a failure box is on screen: the box goes (its text to
     standard error), nothing of the program outlives it, exit code 0."""
-    program = Program(context, {"WIN32_LAYER_FAIL": "SetPixelFormat"})
-    try:
-        deadline = time.time() + 30
+    with Program(context, {"WIN32_LAYER_FAIL": "SetPixelFormat"}) as program:
+        deadline = time.time() + seconds(30)
         while not windows_named(context, "Error") and time.time() < deadline:
             check(program.process.poll() is None, "the program ended before its box")
             time.sleep(0.2)
@@ -48,7 +45,7 @@ def check_box_open_at_signal(context):
         os.kill(program.process.pid, signal.SIGTERM)
         code = program.wait_exit(timeout=30)
         check(code == 0, f"exit code {code}")
-        time.sleep(0.5)
+        time.sleep(seconds(0.5))
         try:
             os.killpg(program.process.pid, 0)
             survivors = True
@@ -58,8 +55,6 @@ def check_box_open_at_signal(context):
         check(not windows_named(context, "Error"), "a box stayed on screen")
         log = program.output()
         check("Error: Unable to set the pixel format" in log, f"standard error: {log.strip()}")
-    finally:
-        program.stop()
 
 
 SUITE = Suite(

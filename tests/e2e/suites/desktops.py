@@ -11,6 +11,7 @@ from harness.pictures import (clear_colour_box, count_pixels, difference, is_bri
                               screenshot)
 from harness.program import SETTLE, TITLE, Program, start_still_program
 from harness.runner import Failure, check
+from harness.slowness import seconds
 from harness.suite import Refused, Suite
 from harness.xserver import frame_of, window_box, x_client
 
@@ -18,8 +19,7 @@ from harness.xserver import frame_of, window_box, x_client
 def check_under_window_manager(context):
     """Framed by a real window manager: the title, W outlines the watch, a
     drag turns it, Escape ends the program with 0."""
-    program = start_still_program(context)
-    try:
+    with start_still_program(context) as program:
         name = x_client(context, "xdotool", "getwindowname", program.window).strip()
         check(name == TITLE, f"title is {name!r}")
         check(frame_of(context, program.window) != program.window,
@@ -39,15 +39,12 @@ def check_under_window_manager(context):
         program.key("Escape")
         code = program.wait_exit(timeout=20)
         check(code == 0, f"exit code {code}")
-    finally:
-        program.stop()
 
 
 def check_close_button_ends_with_zero(context):
     """A click on the frame's close button (the right-most button of the title
     bar in both window managers' default themes) ends the program with 0."""
-    program = Program(context)
-    try:
+    with Program(context) as program:
         program.wait_window()
         frame_left, frame_top, frame_width, _ = window_box(context,
                                                            frame_of(context, program.window))
@@ -60,8 +57,6 @@ def check_close_button_ends_with_zero(context):
         x_client(context, "xdotool", "click", "1")
         code = program.wait_exit(timeout=20)
         check(code == 0, f"exit code {code}")
-    finally:
-        program.stop()
 
 
 def check_keys_follow_layout(context):
@@ -71,16 +66,12 @@ def check_keys_follow_layout(context):
     where US has W and L are W and L."""
     layout = context.options.layout
     desktop.set_layout(context, "us")
-    program = start_still_program(context)
-    try:
+    with start_still_program(context) as program:
         program.key("w")
         us_wireframe = screenshot(context, "us_wireframe.png")
         us_area = program.geometry()
-    finally:
-        program.stop()
     desktop.set_layout(context, layout)
-    program = start_still_program(context)
-    try:
+    with start_still_program(context) as program:
         check(program.geometry() == us_area, f"client areas differ: US {us_area}, "
                                              f"{layout} {program.geometry()}")
         box = program.client_box(inset=60)
@@ -118,28 +109,25 @@ def check_keys_follow_layout(context):
         program.key("Escape")
         code = program.wait_exit(timeout=20)
         check(code == 0, f"exit code {code}")
-    finally:
-        program.stop()
 
 
 def check_wayland_client(context):
     """A native Wayland client (no X display at all): the window is drawn in
     the compositor's output, W outlines the watch, Escape ends with 0."""
     weston = context.desktop.wayland
-    program = Program(context, weston.env)
-    try:
+    with Program(context, weston.env) as program:
         output_left, output_top, output_width, output_height = window_box(context, weston.window)
         output = (output_left, output_top, output_left + output_width, output_top + output_height)
         client = None
-        deadline = time.time() + 60
+        deadline = time.time() + seconds(60)
         while client is None or client[2] - client[0] < 600:
             if program.process.poll() is not None:
                 raise Failure(f"program ended early with {program.process.returncode}: "
                               f"{program.output().strip()}")
             check(time.time() < deadline, "no window drawn in the compositor's output")
-            time.sleep(0.5)
+            time.sleep(seconds(0.5))
             client = clear_colour_box(screenshot(context), output)
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         shot = screenshot(context, "wayland_start.png")
         client = clear_colour_box(shot, output)
         left, top, right, bottom = client
@@ -151,19 +139,17 @@ def check_wayland_client(context):
         # A click ends the sway and gives the window the compositor's focus.
         x_client(context, "xdotool", "mousemove", str(right - 10), str(bottom - 10))
         x_client(context, "xdotool", "click", "1")
-        time.sleep(SETTLE)
+        time.sleep(seconds(SETTLE))
         box = (left + 60, top + 60, right - 60, bottom - 60)
         filled = region_stats(screenshot(context, "wayland_filled.png"), box)
         x_client(context, "xdotool", "key", "--delay", "60", "w")
-        time.sleep(SETTLE)
+        time.sleep(seconds(SETTLE))
         outlined = region_stats(screenshot(context, "wayland_wireframe.png"), box)
         check(outlined > filled + 0.15,
               f"W did not switch to outlines (background {filled:.0%} -> {outlined:.0%})")
         x_client(context, "xdotool", "key", "--delay", "60", "Escape")
         code = program.wait_exit(timeout=20)
         check(code == 0, f"exit code {code}")
-    finally:
-        program.stop()
 
 
 def add_options(group):

@@ -6,35 +6,28 @@ a display that is named but not there."""
 import dataclasses
 import os
 import signal
-import subprocess
 
-from harness.program import REPORT, Program, check_torn_down, program_command, scaled
+from harness.program import REPORT, Program, check_torn_down, program_command
 from harness.runner import check
 from harness.suite import Suite
-from harness.xserver import start_xvfb, stop_server, x_client
+from harness.xserver import start_xvfb, stop_server, unreachable_display, x_client
 
 
 def check_termination_signals_close(context):
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        program = Program(context, REPORT)
-        try:
+        with Program(context, REPORT) as program:
             program.wait_window()
             os.kill(program.process.pid, number)
             check_torn_down(program, program.wait_exit(timeout=30), number.name)
-        finally:
-            program.stop()
 
 
 def check_window_destroyed_by_another_program(context):
-    program = Program(context, REPORT)
-    try:
+    with Program(context, REPORT) as program:
         program.wait_window()
         x_client(context, "xdotool", "windowclose", program.window)
         log = check_torn_down(program, program.wait_exit(timeout=30), "xdotool windowclose")
         check("was destroyed by another program" in log, f"no line about it: {log.strip()}")
         check("X error" not in log, f"X errors reported: {log.strip()}")
-    finally:
-        program.stop()
 
 
 def check_lost_display(context):
@@ -42,34 +35,30 @@ def check_lost_display(context):
     server = start_xvfb()
     # The program and the X clients of this check on a server of their own.
     lost = dataclasses.replace(context, env=dict(context.env, DISPLAY=server.display))
-    program = None
     try:
-        program = Program(lost, REPORT)
-        program.wait_window()
-        stop_server(server, signal.SIGKILL)
-        log = check_torn_down(program, program.wait_exit(timeout=30), "X server killed")
-        check(f"connection to the X display {server.display} was lost" in log,
-              f"no line about the lost display: {log.strip()}")
+        with Program(lost, REPORT, wait_for_windows=False) as program:
+            program.wait_window()
+            stop_server(server, signal.SIGKILL)
+            log = check_torn_down(program, program.wait_exit(timeout=30), "X server killed")
+            check(f"connection to the X display {server.display} was lost" in log,
+                  f"no line about the lost display: {log.strip()}")
     finally:
-        if program:
-            program.stop(wait_for_windows=False)
         stop_server(server)
 
 
 def check_unreachable_display(context):
     """A display that is named but not there is reported as the window that
     could not be made, never as a later step."""
-    number = next(n for n in range(990, 1100) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
-                  and not os.path.exists(f"/tmp/.X{n}-lock"))
-    base = {k: v for k, v in context.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
-                                                               "SDL_VIDEODRIVER")}
-    for named in ({"DISPLAY": f":{number}"}, {"WAYLAND_DISPLAY": "no-such-wayland-display"}):
-        result = subprocess.run(program_command(context), env=dict(base, **named),
-                                capture_output=True, text=True, timeout=scaled(60))
-        check(result.returncode == 0, f"{named}: exit code {result.returncode}")
-        check("Unable to create window!" in result.stderr and
-              "Unable to create an OpenGL rendering context" not in result.stderr,
-              f"{named}: standard error says {result.stderr.strip()!r}")
+    nothing = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None}
+    for named in ({"DISPLAY": unreachable_display()},
+                  {"WAYLAND_DISPLAY": "no-such-wayland-display"}):
+        with Program(context, extra_env=dict(nothing, **named), command=program_command(context),
+                     stderr="apart", wait_for_windows=False) as run:
+            code = run.wait_exit(60)
+        check(code == 0, f"{named}: exit code {code}")
+        check("Unable to create window!" in run.errors() and
+              "Unable to create an OpenGL rendering context" not in run.errors(),
+              f"{named}: standard error says {run.errors().strip()!r}")
 
 
 CHECKS = [

@@ -19,8 +19,10 @@ import time
 
 from harness.program import REPORT, TORN_DOWN, Program, own_command, program_command
 from harness.runner import check
+from harness.slowness import seconds
 from harness.suite import Refused, Suite
-from harness.xserver import start_xvfb, stop_server, windows_named, x_client
+from harness.xserver import (start_xvfb, stop_server, unreachable_display, windows_named,
+                             x_client)
 
 TIMEOUT = 30  # seconds a program gets to end once asked
 
@@ -63,7 +65,7 @@ def boxes_shown(context):
     A look that fails (xwininfo could not connect, as happened once in a
     loaded run) sees none: the callers look again until their deadline."""
     tree = subprocess.run(["xwininfo", "-root", "-tree"], env=context.env, capture_output=True,
-                          text=True, timeout=20).stdout
+                          text=True, timeout=seconds(20)).stdout
     return [" ".join(line.split()[:1] + line.split()[-2:]) for line in tree.splitlines()
             if line.strip().startswith("0x") and ' "Error":' in line]
 
@@ -73,7 +75,7 @@ def answer_boxes(run, on_box=None, timeout=60):
     how many boxes it saw. on_box(run, box, count) may act on a box instead
     (returning True when it did)."""
     seen = 0
-    deadline = time.time() + timeout
+    deadline = time.time() + seconds(timeout)
     while run.process.poll() is None and time.time() < deadline:
         boxes = boxes_shown(run.context)
         if not boxes:
@@ -84,19 +86,13 @@ def answer_boxes(run, on_box=None, timeout=60):
         window = box.split()[0]
         if on_box is None or not on_box(run, window, seen):
             subprocess.run(["xdotool", "windowfocus", "--sync", window], env=run.context.env,
-                           capture_output=True, timeout=20)
+                           capture_output=True, timeout=seconds(20))
             subprocess.run(["xdotool", "key", "Return"], env=run.context.env, capture_output=True,
-                           timeout=20)
-        gone = time.time() + 10
+                           timeout=seconds(20))
+        gone = time.time() + seconds(10)
         while box in boxes_shown(run.context) and time.time() < gone:
             time.sleep(0.1)
     return seen
-
-
-def unreachable_display():
-    number = next(n for n in range(990, 1100) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
-                  and not os.path.exists(f"/tmp/.X{n}-lock"))
-    return f":{number}"
 
 
 def planted_helpers(folder, marker):
@@ -134,10 +130,9 @@ def check_closed_standard_descriptors(context):
         for ending in endings:
             what = f"descriptors {closed} closed, {ending}"
             with OwnServer(context) as server:
-                run = Program(server.context, name="closed", extra_env=REPORT,
-                              closed=[d for d in closed if d != 2],
-                              stderr=None if 2 in closed else "log")
-                try:
+                with Program(server.context, name="closed", extra_env=REPORT,
+                             closed=[d for d in closed if d != 2],
+                             stderr=None if 2 in closed else "log", wait_for_windows=False) as run:
                     run.wait_window()
                     if ending == "windowclose":
                         x_client(run.context, "xdotool", "windowclose", run.window)
@@ -149,8 +144,6 @@ def check_closed_standard_descriptors(context):
                     check(code == 0, f"{what}: {ending_name(code)}")
                     if 2 not in closed and not context.wine:
                         check(TORN_DOWN in run.output(), f"{what}: no teardown: {run.output()}")
-                finally:
-                    run.stop(wait_for_windows=False)
 
 
 def check_failures_without_a_usable_display_are_written(context):
@@ -159,20 +152,18 @@ def check_failures_without_a_usable_display_are_written(context):
     every text reaches standard error."""
     fake = unusable_zenity(os.path.join(context.work, "unusable-zenity"))
     path = {"PATH": fake + ":" + os.environ.get("PATH", "/usr/bin:/bin")}
-    run = Program(context, name="unusable-none",
-                  extra_env=dict(path, DISPLAY=unreachable_display()))
-    try:
+    with Program(context, name="unusable-none",
+                 extra_env=dict(path, DISPLAY=unreachable_display()),
+                 wait_for_windows=False) as run:
         code = run.wait_exit(60)
         check(code == 0, f"display not there: {ending_name(code)}")
         check("Unable to create window!" in run.output(),
               f"display not there: standard error says {run.output().strip()!r}")
-    finally:
-        run.stop(wait_for_windows=False)
     with OwnServer(context) as server:
-        run = Program(server.context, name="unusable-killed",
-                      extra_env=dict(path, WIN32_LAYER_FAIL="SetPixelFormat"))
-        try:
-            deadline = time.time() + 30
+        with Program(server.context, name="unusable-killed",
+                     extra_env=dict(path, WIN32_LAYER_FAIL="SetPixelFormat"),
+                     wait_for_windows=False) as run:
+            deadline = time.time() + seconds(30)
             while not windows_named(run.context, "Error") and time.time() < deadline:
                 check(run.process.poll() is None, f"ended before its box: {run.output()}")
                 time.sleep(0.2)
@@ -183,8 +174,6 @@ def check_failures_without_a_usable_display_are_written(context):
             check(code == 0, f"server killed at a box: {ending_name(code)}: {log}")
             for text in ("Release of rendering context failed!", "Unable to set the pixel format"):
                 check(text in log, f"server killed at a box: {text!r} lost: {log}")
-        finally:
-            run.stop(wait_for_windows=False)
 
 
 def check_server_dies_during_start_up(context):
@@ -193,8 +182,7 @@ def check_server_dies_during_start_up(context):
     endings = []
     for step in range(30):
         with OwnServer(context) as server:
-            run = Program(server.context, name="start-up")
-            try:
+            with Program(server.context, name="start-up", wait_for_windows=False) as run:
                 time.sleep(step * 0.01)
                 server.kill()
                 code = run.wait_exit(TIMEOUT)
@@ -204,8 +192,6 @@ def check_server_dies_during_start_up(context):
                                  f"{log.strip()[-400:]}")
                 check("Unable to" in log or "was lost" in log,
                       f"killed {step * 10} ms after the start: nothing said: {log.strip()!r}")
-            finally:
-                run.stop(wait_for_windows=False)
 
 
 def check_standard_error_a_closed_pipe(context):
@@ -220,7 +206,7 @@ def check_standard_error_a_closed_pipe(context):
         server.kill()
 
     def box_and_signal(run, server):
-        deadline = time.time() + 30
+        deadline = time.time() + seconds(30)
         while not windows_named(run.context, "Error") and time.time() < deadline:
             time.sleep(0.2)
         check(windows_named(run.context, "Error"), "no box appeared")
@@ -228,7 +214,7 @@ def check_standard_error_a_closed_pipe(context):
 
     def report_and_close(run, server):
         run.wait_window()
-        time.sleep(1.5)  # a report line or two
+        time.sleep(seconds(1.5))  # a report line or two
         x_client(run.context, *own_command(context, context.close_tool, run.window))
 
     cases = [
@@ -240,14 +226,12 @@ def check_standard_error_a_closed_pipe(context):
     ]
     for what, env, act in cases:
         with OwnServer(context) as server:
-            run = Program(server.context, name="broken-pipe", extra_env=env, stderr="broken")
-            try:
+            with Program(server.context, name="broken-pipe", extra_env=env, stderr="broken",
+                         wait_for_windows=False) as run:
                 if act is not None:
                     act(run, server)
                 code = run.wait_exit(60)
                 check(code == 0, f"{what}: {ending_name(code)}")
-            finally:
-                run.stop(wait_for_windows=False)
 
 
 def check_stuck_program_ends_on_signals(context):
@@ -257,11 +241,11 @@ def check_stuck_program_ends_on_signals(context):
     for signals, within in (((signal.SIGTERM, signal.SIGTERM), 3), ((signal.SIGINT,), 12)):
         what = " then ".join(number.name for number in signals)
         with OwnServer(context) as server:
-            run = Program(server.context, name="stuck")
-            try:
+            # The server goes on (SIGCONT) and is stopped as its block ends.
+            with Program(server.context, name="stuck", wait_for_windows=False) as run:
                 run.wait_window()
                 os.kill(server.server.pid, signal.SIGSTOP)
-                time.sleep(1.0)  # the program now waits on the server
+                time.sleep(seconds(1.0))  # the program now waits on the server
                 check(run.process.poll() is None, f"{what}: ended before the signal")
                 for number in signals:
                     os.kill(run.process.pid, number)
@@ -270,9 +254,6 @@ def check_stuck_program_ends_on_signals(context):
                 code = run.wait_exit(within)
                 check(code == -signals[0], f"{what}: {ending_name(code)} "
                                            f"after {time.time() - started:.1f} s")
-            finally:
-                run.stop(wait_for_windows=False)
-                server.kill()
 
 
 def check_signals_ignored_from_the_start(context):
@@ -280,11 +261,11 @@ def check_signals_ignored_from_the_start(context):
     background job) stays ignored; with SIGCHLD ignored from the start, each
     box is still shown once and its answer counts."""
     for number in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
-        run = Program(context, name="ignored", extra_env=REPORT, ignored=[number])
-        try:
+        with Program(context, name="ignored", extra_env=REPORT, ignored=[number],
+                     wait_for_windows=False) as run:
             run.wait_window()
             os.kill(run.process.pid, number)
-            time.sleep(2.0)
+            time.sleep(seconds(2.0))
             code = run.process.poll()
             check(code is None, f"{number.name} ignored at the start ended it: "
                                 f"{ending_name(code) if code is not None else ''}")
@@ -292,19 +273,14 @@ def check_signals_ignored_from_the_start(context):
             code = run.wait_exit(TIMEOUT)
             check(code == 0, f"{number.name} ignored, then closed: {ending_name(code)}")
             check(TORN_DOWN in run.output(), f"{number.name} ignored: no teardown")
-        finally:
-            run.stop(wait_for_windows=False)
-    run = Program(context, name="sigchld", extra_env={"WIN32_LAYER_FAIL": "SetPixelFormat"},
-                  ignored=[signal.SIGCHLD])
-    try:
+    with Program(context, name="sigchld", extra_env={"WIN32_LAYER_FAIL": "SetPixelFormat"},
+                 ignored=[signal.SIGCHLD], wait_for_windows=False) as run:
         seen = answer_boxes(run)
         code = run.wait_exit(TIMEOUT)
         check(code == 0, f"SIGCHLD ignored: {ending_name(code)}")
         check(seen == 2, f"SIGCHLD ignored: {seen} boxes for the 2 failures")
         check("Unable to set the pixel format" not in run.output(),
               f"SIGCHLD ignored: an answered box written too: {run.output()}")
-    finally:
-        run.stop(wait_for_windows=False)
 
 
 def check_killed_box_ends_quietly(context):
@@ -319,9 +295,9 @@ def check_killed_box_ends_quietly(context):
         return True
 
     check(shutil.which("xkill") is not None, "xkill is missing (Debian package x11-utils)")
-    run = Program(context, name="xkill-box",
-                  extra_env=dict(REPORT, WIN32_LAYER_FAIL="DestroyWindow"))
-    try:
+    with Program(context, name="xkill-box",
+                 extra_env=dict(REPORT, WIN32_LAYER_FAIL="DestroyWindow"),
+                 wait_for_windows=False) as run:
         run.wait_window()
         x_client(run.context, *own_command(context, context.close_tool, run.window))
         seen = answer_boxes(run, kill_first)
@@ -331,8 +307,6 @@ def check_killed_box_ends_quietly(context):
         check(code == 0, f"{ending_name(code)}: {log}")
         check(log.count("at exit") == 1, f"{log.count('at exit')} exit reports: {log}")
         check("connection to the X display" not in log, f"a child spoke of the display: {log}")
-    finally:
-        run.stop(wait_for_windows=False)
 
 
 def check_helpers_only_from_absolute_path(context):
@@ -350,31 +324,26 @@ def check_helpers_only_from_absolute_path(context):
         if os.path.exists(marker):
             os.remove(marker)
         with OwnServer(context, "-fp", "/nonexistent") as server:
-            run = Program(server.context, name="path", cwd=folder,
-                          extra_env={"PATH": path, "WIN32_LAYER_FAIL": "SetPixelFormat"})
-            try:
+            with Program(server.context, name="path", cwd=folder,
+                         extra_env={"PATH": path, "WIN32_LAYER_FAIL": "SetPixelFormat"},
+                         wait_for_windows=False) as run:
                 seen = answer_boxes(run)
                 code = run.wait_exit(TIMEOUT)
                 check(code == 0, f"PATH={path}: {ending_name(code)}")
                 check(not os.path.exists(marker), f"PATH={path}: a planted helper ran")
                 check(seen == 2, f"PATH={path}: {seen} boxes shown, expected 2")
-            finally:
-                run.stop(wait_for_windows=False)
 
 
 def check_key_tap_shorter_than_a_frame(context):
     """Escape pressed and released with no delay between (xdotool's
     --delay 0) still ends the program."""
     for attempt in range(2):
-        run = Program(context, name="tap")
-        try:
+        with Program(context, name="tap", wait_for_windows=False) as run:
             run.wait_window()
             x_client(run.context, "xdotool", "windowfocus", "--sync", run.window)
             x_client(run.context, "xdotool", "key", "--delay", "0", "Escape")
             code = run.wait_exit(20)
             check(code == 0, f"tap {attempt + 1}: {ending_name(code)}")
-        finally:
-            run.stop(wait_for_windows=False)
 
 
 def check_drag_of_atoms_that_do_not_exist(context):
@@ -382,22 +351,19 @@ def check_drag_of_atoms_that_do_not_exist(context):
     server never made (tests/e2e/hostile_client.c): the program, which takes
     no drops, goes on drawing and ends on its close request through the
     teardown."""
-    run = Program(context, name="xdnd", extra_env=REPORT)
-    try:
+    with Program(context, name="xdnd", extra_env=REPORT, wait_for_windows=False) as run:
         run.wait_window()
         for _ in range(3):
             x_client(run.context, context.options.hostile_client, "xdnd", run.window)
-        time.sleep(1.0)  # for the messages to reach the program
+        time.sleep(seconds(1.0))  # for the messages to reach the program
         code = run.process.poll()
         check(code is None, f"a drag ended it: {ending_name(code) if code is not None else ''}: "
                             f"{run.output().strip()[-400:]}")
-        x_client(run.context, context.close_tool, run.window)
+        x_client(run.context, *own_command(context, context.close_tool, run.window))
         code = run.wait_exit(TIMEOUT)
         check(code == 0, f"closed after the drags: {ending_name(code)}")
         if not context.wine:
             check(TORN_DOWN in run.output(), f"after the drags: no teardown: {run.output()}")
-    finally:
-        run.stop(wait_for_windows=False)
 
 
 def check_warped_pointer_ends_the_saver(context):
@@ -405,19 +371,16 @@ def check_warped_pointer_ends_the_saver(context):
     xdotool moves it) from one place to another far away ends /s, as a move
     of the mouse does."""
     x_client(context, "xdotool", "mousemove", "10", "10")
-    run = Program(context, name="warp", extra_env=REPORT,
-                  command=program_command(context) + ["/s"])
-    try:
+    with Program(context, name="warp", extra_env=REPORT,
+                 command=program_command(context) + ["/s"], wait_for_windows=False) as run:
         run.wait_window()
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         check(run.process.poll() is None, f"/s ended by itself: {run.output()}")
         x_client(context, "xdotool", "mousemove", "600", "500")
         code = run.wait_exit(20)
         check(code == 0, f"/s after the pointer warped: {ending_name(code)}")
         if not context.wine:
             check(TORN_DOWN in run.output(), f"/s after the warp: no teardown: {run.output()}")
-    finally:
-        run.stop(wait_for_windows=False)
 
 
 def check_window_never_mapped_still_ends(context):
@@ -435,18 +398,18 @@ def check_window_never_mapped_still_ends(context):
                 check(manager.stdout.readline().strip() == "managing",
                       "the manager that ignores maps did not start")
                 run = Program(server.context, name="unmapped", extra_env=REPORT)
-                deadline = time.time() + 60
+                deadline = time.time() + seconds(60)
                 while not windows_named(run.context, "Velquist by Orvella") and \
                         time.time() < deadline:
                     check(run.process.poll() is None, f"ended early: {run.output()}")
                     time.sleep(0.2)
                 window = windows_named(run.context, "Velquist by Orvella")
                 check(window, "the window was never made")
-                time.sleep(2.0)  # well into the frame loop, had it not waited
+                time.sleep(seconds(2.0))  # well into the frame loop, had it not waited
                 if ending == "SIGTERM":
                     os.kill(run.process.pid, signal.SIGTERM)
                 else:
-                    x_client(run.context, context.close_tool, window[0])
+                    x_client(run.context, *own_command(context, context.close_tool, window[0]))
                 code = run.wait_exit(TIMEOUT)  # the 5-s fallback of a stuck one is 143
                 check(code == 0, f"{ending} of a window never mapped: {ending_name(code)}")
                 if not context.wine:
@@ -472,7 +435,7 @@ def check_host_window_gone_during_start_up(context):
                       command=program_command(context) + ["--window-id", window])
         try:
             boxes = 0
-            deadline = time.time() + TIMEOUT
+            deadline = time.time() + seconds(TIMEOUT)
             while run.process.poll() is None and time.time() < deadline:
                 boxes = max(boxes, len(windows_named(run.context, "Error")))
                 time.sleep(0.1)
@@ -497,17 +460,14 @@ def check_huge_scale_still_fits_the_screen(context):
     try:
         x_client(scaled, "xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
                  "RESOURCE_MANAGER", "Xft.dpi:\t9600\n")
-        run = Program(scaled, name="huge-scale")
-        try:
+        with Program(scaled, name="huge-scale", wait_for_windows=False) as run:
             run.wait_window()
             _, _, width, height = run.geometry()
             check(0 < width <= 1280 and 0 < height <= 1024,
                   f"the client area is {width} x {height} on a 1280 x 1024 screen")
-            x_client(run.context, context.close_tool, run.window)
+            x_client(run.context, *own_command(context, context.close_tool, run.window))
             code = run.wait_exit(TIMEOUT)
             check(code == 0, f"at Xft.dpi 9600: {ending_name(code)}")
-        finally:
-            run.stop(wait_for_windows=False)
     finally:
         stop_server(server)
 
@@ -518,8 +478,7 @@ def check_flood_of_synthetic_events_is_drained(context):
     second): the program drains them too and answers Escape within a
     minute after the flood."""
     for kind in ("expose", "configure"):
-        run = Program(context, name=f"flood-{kind}")
-        try:
+        with Program(context, name=f"flood-{kind}", wait_for_windows=False) as run:
             run.wait_window()
             x_client(run.context, context.options.hostile_client, "flood", run.window, "200000",
                      kind)
@@ -527,8 +486,6 @@ def check_flood_of_synthetic_events_is_drained(context):
             x_client(run.context, "xdotool", "key", "Escape")
             code = run.wait_exit(60)
             check(code == 0, f"Escape after a flood of {kind} events: {ending_name(code)}")
-        finally:
-            run.stop(wait_for_windows=False)
 
 
 CHECKS = [

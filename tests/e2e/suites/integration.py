@@ -17,6 +17,7 @@ from harness import desktop
 from harness.pictures import difference, screenshot
 from harness.program import SETTLE, TITLE, Program, start_still_program
 from harness.runner import check
+from harness.slowness import seconds
 from harness.suite import Suite
 from harness.xserver import start_xvfb, stop_server, windows_named, x_client
 
@@ -45,8 +46,7 @@ def check_icon_is_the_embedded_one(context):
     """The window's _NET_WM_ICON: every image of the icon the executable
     embeds, in order, each pixel as 0xAARRGGBB (a fully transparent pixel's
     colour does not count)."""
-    program = Program(context)
-    try:
+    with Program(context) as program:
         program.wait_window()
         text = x_client(context, "xprop", "-len", "100000000", "-id", program.window, "-notype",
                         "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
@@ -68,8 +68,6 @@ def check_icon_is_the_embedded_one(context):
             at += 2 + width * height
         check(at == len(values), f"{len(values) - at} values after the last image")
         print(f"  the icon holds {', '.join(map(str, sizes))} pixels", flush=True)
-    finally:
-        program.stop()
 
 
 def client_shot(context, program, name):
@@ -101,8 +99,7 @@ def image_difference(path_a, path_b, shrink_b=1):
 def still_and_dragged(context, name, drag, settle_size=False):
     """The client area's picture once the sway has ended, and after a left
     drag by `drag` (in the server's pixels); with the client area's size."""
-    program = start_still_program(context)
-    try:
+    with start_still_program(context) as program:
         left, top, width, height = program.geometry()
         if settle_size:
             # The program sets its view for the size it asked for once the
@@ -110,14 +107,12 @@ def still_and_dragged(context, name, drag, settle_size=False):
             # scaled desktop sends by itself).
             x_client(context, "xdotool", "windowsize", program.window, str(width),
                      str(height + 1))
-            time.sleep(0.5)
+            time.sleep(seconds(0.5))
             x_client(context, "xdotool", "windowsize", program.window, str(width), str(height))
-        time.sleep(SETTLE)
+        time.sleep(seconds(SETTLE))
         still = client_shot(context, program, name + ".png")
         program.drag((width // 2, height // 2), (width // 2 + drag[0], height // 2 + drag[1]))
         return (width, height), still, client_shot(context, program, name + "_dragged.png")
-    finally:
-        program.stop()
 
 
 def check_high_dpi_screen(context):
@@ -255,11 +250,8 @@ def check_no_session_bus_forks_no_helper(context):
     def runs_dbus_launch(extra_env):
         if os.path.exists(ran):
             os.remove(ran)
-        program = Program(context, extra_env)
-        try:
+        with Program(context, extra_env) as program:
             program.wait_window()
-        finally:
-            program.stop()
         return os.path.exists(ran)
 
     check(not runs_dbus_launch(no_bus), "dbus-launch run with no session bus to be had")
@@ -292,22 +284,16 @@ def check_screen_the_display_names(context):
     second = dataclasses.replace(context, env=dict(context.env, DISPLAY=server.display + ".1"))
     first = dataclasses.replace(context, env=dict(context.env, DISPLAY=server.display + ".0"))
     try:
-        program = Program(second)
-        try:
+        with Program(second) as program:
             program.wait_window()
             check(not [line for line in x_client(first, "xwininfo", "-root", "-tree").splitlines()
                        if f'"{TITLE}"' in line], "the window opened on screen 0")
-        finally:
-            program.stop()
-        program = Program(second, {"WIN32_LAYER_FAIL": "SetPixelFormat"})
-        try:
-            deadline = time.time() + 30
+        with Program(second, {"WIN32_LAYER_FAIL": "SetPixelFormat"}) as program:
+            deadline = time.time() + seconds(30)
             while not windows_named(second, "Error") and time.time() < deadline:
                 check(program.process.poll() is None, "the program ended before its box")
                 time.sleep(0.2)
             check(windows_named(second, "Error"), "no box on screen 1")
-        finally:
-            program.stop()
     finally:
         stop_server(server)
 
@@ -318,20 +304,14 @@ def check_wayland_start_is_quiet(context):
     desktop.start_weston(context)
     try:
         weston = context.desktop.wayland.env
-        program = Program(context, weston)
-        try:
-            time.sleep(3)
+        with Program(context, weston) as program:
+            time.sleep(seconds(3))
             check(program.process.poll() is None, "the program ended early")
             os.kill(program.process.pid, signal.SIGTERM)  # a close request
             check(program.wait_exit(timeout=30) == 0, "exit code not 0")
-        finally:
-            program.stop()
         check(program.output().strip() == "", f"standard error says: {program.output().strip()}")
-        program = Program(context, dict(weston, WAYLAND_DEBUG="client"))
-        try:
-            time.sleep(3)
-        finally:
-            program.stop()
+        with Program(context, dict(weston, WAYLAND_DEBUG="client")) as program:
+            time.sleep(seconds(3))
         ids = re.findall(r'set_app_id\("([^"]*)"\)', program.output())
         check(ids and set(ids) == {DESKTOP_ENTRY_ID},
               f"app ids {ids}, expected {DESKTOP_ENTRY_ID!r}")

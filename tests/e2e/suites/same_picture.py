@@ -7,21 +7,17 @@ import time
 from harness.pictures import difference, screenshot
 from harness.program import start_still_program
 from harness.runner import check
+from harness.slowness import seconds
 from harness.suite import Refused, Suite
 
 
 def still_picture(context, name):
     """A screenshot of the client area once the sway has been ended by a click."""
-    program = None
-    try:
-        program = start_still_program(context)
-        time.sleep(1.0)
+    with start_still_program(context) as program:
+        time.sleep(seconds(1.0))
         left, top, width, height = program.geometry()
         shot = screenshot(context, name)
         return shot, (left, top, width, height)
-    finally:
-        if program:
-            program.stop()
 
 
 def check_same_picture_as_windows_build(context):

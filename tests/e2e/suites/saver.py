@@ -40,20 +40,12 @@ import time
 from harness.pictures import CLEAR_COLOUR, pixel, region_stats, screenshot
 from harness.program import REPORT, TITLE, TORN_DOWN, Program, own_command, program_command
 from harness.runner import Failure, check
+from harness.slowness import seconds, wait_for
 from harness.suite import Refused, Suite
 from harness.xserver import window_box, windows_named, x_client
 
 SWAPPED = re.compile(r"win32 layer: (\d+) frames swapped")
 TEST_USER = "velquist-e2e"  # the ordinary user the daemon runs as, under root
-
-
-def wait_for(condition, timeout, what):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if condition():
-            return
-        time.sleep(0.2)
-    raise Failure(f"timed out waiting for {what}")
 
 
 def shot(context, name):
@@ -90,35 +82,45 @@ def frames_drawn(log_text):
 # ---------------------------------------------------------------- Linux: foreign windows
 
 class HostWindow:
-    """A window of another X client (tests/e2e/host_window.c)."""
+    """A window of another X client (tests/e2e/host_window.c), a context
+    manager: the client ends with its block."""
 
     def __init__(self, context, width, height):
-        self.process = subprocess.Popen(own_command(context, context.options.host_window,
-                                                    str(width), str(height)),
-                                        env=context.env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True, bufsize=1)
-        self.id = self.process.stdout.readline().strip()
-        check(self.id.startswith("0x"), f"host window said {self.id!r}")
+        self.client = Program(context, command=own_command(context, context.options.host_window,
+                                                           str(width), str(height)),
+                              name="host_window", talk=True, wait_for_windows=False)
+        try:
+            self.id = self.client.hear()
+            check(self.id.startswith("0x"), f"host window said {self.id!r}")
+        except BaseException:
+            self.client.stop(wait_for_windows=False)
+            raise
 
     def command(self, line, answer):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-        said = self.process.stdout.readline().strip()
+        self.client.say(line)
+        said = self.client.hear()
         check(said == answer, f"host window answered {said!r} to {line!r}")
 
-    def close(self):
-        if self.process.poll() is None:
-            self.process.stdin.close()
-            self.process.wait(timeout=10)
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        if self.client.process.poll() is None:  # told to end, it closes its window
+            self.client.process.stdin.close()
+            try:
+                self.client.process.wait(timeout=seconds(10))
+            except subprocess.TimeoutExpired:
+                pass
+        self.client.stop(wait_for_windows=False)
+        return False
 
 
 def check_foreign_window_drawn_resized_and_signalled(context):
-    host = HostWindow(context, 400, 300)
-    run = Program(context, REPORT, command=program_command(context, "--window-id", host.id),
-                  name="window_id")
-    try:
+    with HostWindow(context, 400, 300) as host, \
+            Program(context, REPORT, command=program_command(context, "--window-id", host.id),
+                    name="window_id", wait_for_windows=False) as run:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         picture = shot(context, "window_id.png")
         shows_watch(picture, (0, 0, 400, 300))
         outside = pixel(picture, 700, 600)
@@ -126,7 +128,7 @@ def check_foreign_window_drawn_resized_and_signalled(context):
         centre_before = watch_centre_x(picture, (0, 0, 400, 300))
 
         host.command("resize 640 480", "resized")
-        time.sleep(1.5)
+        time.sleep(seconds(1.5))
         picture = shot(context, "window_id_resized.png")
         shows_watch(picture, (0, 0, 640, 480))
         centre_after = watch_centre_x(picture, (0, 0, 640, 480))
@@ -139,9 +141,6 @@ def check_foreign_window_drawn_resized_and_signalled(context):
         code = run.wait_exit(30)
         check(code == -signal.SIGTERM, f"SIGTERM: exit code {code}, not the signal's ending")
         check(TORN_DOWN in run.output(), f"SIGTERM: no teardown: {run.output()[-400:]}")
-    finally:
-        run.stop(wait_for_windows=False)
-        host.close()
 
 
 def check_pane_grown_just_after_the_start(context):
@@ -149,31 +148,27 @@ def check_pane_grown_just_after_the_start(context):
     starts the hack: the watch follows whenever the resize comes (here 30 ms
     after the start, while the hack sets its window up, and 150 ms after)."""
     for delay in (30, 150):
-        host = HostWindow(context, 423, 237)
-        run = Program(context, REPORT, command=[context.program, "--window-id", host.id],
-                      name=f"early_resize_{delay}")
-        try:
+        with HostWindow(context, 423, 237) as host, \
+                Program(context, REPORT, command=program_command(context, "--window-id", host.id),
+                        name=f"early_resize_{delay}", wait_for_windows=False) as run:
             host.command(f"resize-after {delay} 800 600", "resized")
             wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
-            time.sleep(1.5)
+            time.sleep(seconds(1.5))
             picture = shot(context, f"early_resize_{delay}.png")
             shows_watch(picture, (0, 0, 800, 600))
             centre = watch_centre_x(picture, (0, 0, 800, 600))
             check(abs(centre - 400) < 60,
                   f"grown {delay} ms after the start: the watch is not in the middle of the pane "
                   f"(x {centre:.0f})")
-        finally:
-            run.stop(wait_for_windows=False)
-            host.close()
 
 
 def check_frame_options(context):
     """XScreenSaver's --delay and --fps: the rest after each frame and the
     frame-rate counter in the lower left corner."""
-    host = HostWindow(context, 400, 300)
-    run = Program(context, REPORT, name="frame_options",
-                  command=[context.program, "--window-id", host.id, "--delay", "250000", "--fps"])
-    try:
+    with HostWindow(context, 400, 300) as host, \
+            Program(context, REPORT, name="frame_options", wait_for_windows=False,
+                    command=program_command(context, "--window-id", host.id, "--delay", "250000",
+                                            "--fps")) as run:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
         started = time.time()
         first = frames_drawn(run.output())
@@ -186,27 +181,21 @@ def check_frame_options(context):
         white = [(x, y) for y in range(250, 300) for x in range(0, 80)
                  if min(pixel(picture, x, y)) > 200]
         check(len(white) > 20, f"no frame-rate counter in the lower left corner ({len(white)} px)")
-    finally:
-        run.stop(wait_for_windows=False)
-        host.close()
 
 
 def check_root_option_and_destroyed_window(context):
-    host = HostWindow(context, 320, 240)
     # XScreenSaver names its window in decimal or in hex; this one in decimal.
-    run = Program(context, dict(REPORT, XSCREENSAVER_WINDOW=str(int(host.id, 16))),
-                  command=program_command(context, "-root"), name="root_option")
-    try:
+    with HostWindow(context, 320, 240) as host, \
+            Program(context, dict(REPORT, XSCREENSAVER_WINDOW=str(int(host.id, 16))),
+                    command=program_command(context, "-root"), name="root_option",
+                    wait_for_windows=False) as run:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         shows_watch(shot(context, "root_option.png"), (0, 0, 320, 240))
         host.command("destroy", "destroyed")
         code = run.wait_exit(30)
         check(code == 0, f"window destroyed: exit code {code}")
         check(TORN_DOWN in run.output(), f"window destroyed: no teardown: {run.output()[-400:]}")
-    finally:
-        run.stop(wait_for_windows=False)
-        host.close()
 
 
 def check_bad_window_id_is_reported(context):
@@ -217,12 +206,13 @@ def check_bad_window_id_is_reported(context):
                              (["--window-id", "0"], '"0"'), (["--window-id", "none"], "none"),
                              (["--window-id"], "--window-id")):
         started = time.time()
-        result = subprocess.run(program_command(context, *arguments), env=context.env,
-                                capture_output=True,
-                                text=True, timeout=30)
-        check(result.returncode != 0, f"{arguments}: exit code {result.returncode}")
-        check(named in result.stderr, f"{arguments}: said {result.stderr.strip()!r}")
-        check(time.time() - started < 10, f"{arguments}: took {time.time() - started:.1f} s")
+        with Program(context, command=program_command(context, *arguments), stderr="apart",
+                     wait_for_windows=False) as run:
+            code = run.wait_exit(30)
+        took = time.time() - started
+        check(code != 0, f"{arguments}: exit code {code}")
+        check(named in run.errors(), f"{arguments}: said {run.errors().strip()!r}")
+        check(took < seconds(10), f"{arguments}: took {took:.1f} s")
 
 
 # ---------------------------------------------------------------- Linux: the xscreensaver daemon
@@ -235,9 +225,15 @@ def daemon_user():
     try:
         entry = pwd.getpwnam(TEST_USER)
     except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
-                        "--shell", "/usr/sbin/nologin", TEST_USER], check=True)
-        entry = pwd.getpwnam(TEST_USER)
+        # Another run beside this one may make the user at the same moment:
+        # its useradd or ours fails, and the user is there all the same.
+        made = subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir",
+                               "/nonexistent", "--shell", "/usr/sbin/nologin", TEST_USER],
+                              capture_output=True, text=True)
+        try:
+            entry = pwd.getpwnam(TEST_USER)
+        except KeyError:
+            raise Failure(f"could not make the user {TEST_USER}: {made.stderr.strip()}") from None
     return entry.pw_uid, entry.pw_gid
 
 
@@ -315,7 +311,7 @@ def check_xscreensaver_daemon_runs_the_hack(context):
 
     def command(*arguments):
         result = subprocess.run(["xscreensaver-command", *arguments], env=env,
-                                capture_output=True, text=True, timeout=30, **owner)
+                                capture_output=True, text=True, timeout=seconds(30), **owner)
         check(result.returncode == 0, f"xscreensaver-command {arguments[0]}: {result.stderr}")
 
     try:
@@ -324,7 +320,7 @@ def check_xscreensaver_daemon_runs_the_hack(context):
                  30, "the daemon")
         command("-activate")
         wait_for(lambda: frames_drawn(daemon_log()) > 0, 60, "the hack's first frame")
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         width, height, _ = picture = shot(context, "xscreensaver.png")
         shows_watch(picture, (0, 0, width, height))
         command("-deactivate")
@@ -337,7 +333,7 @@ def check_xscreensaver_daemon_runs_the_hack(context):
     finally:
         daemon.terminate()
         try:
-            daemon.wait(timeout=10)
+            daemon.wait(timeout=seconds(10))
         except subprocess.TimeoutExpired:
             daemon.kill()
             daemon.wait()
@@ -349,10 +345,10 @@ def check_settings_box_fits_the_screen(context):
     """/c on Linux: the settings box, its long paragraph cut into lines, fits
     the screen it opens on; Return answers it."""
     screen_width, screen_height = screen_size(context)
-    box = Program(context, command=[context.program, "/c"], name="settings_linux")
-    try:
+    with Program(context, command=program_command(context, "/c"), name="settings_linux",
+                 wait_for_windows=False) as box:
         wait_for(lambda: windows_named(context, TITLE), 30, "the settings box")
-        time.sleep(0.5)
+        time.sleep(seconds(0.5))
         window = windows_named(context, TITLE)[0]
         _, _, width, height = window_box(context, window)
         check(width <= screen_width and height <= screen_height,
@@ -361,8 +357,6 @@ def check_settings_box_fits_the_screen(context):
         x_client(context, "xdotool", "key", "Return")
         code = box.wait_exit(30)
         check(code == 0, f"/c: exit code {code}")
-    finally:
-        box.stop(wait_for_windows=False)
 
 
 # ---------------------------------------------------------------- Windows build under Wine
@@ -390,10 +384,10 @@ def screen_size(context):
 
 def check_saver_over_screen(context):
     x_client(context, "xdotool", "mousemove", "300", "200")
-    saver = Program(context, command=wine(context, "/s"), name="saver_s")
-    try:
+    with Program(context, command=wine(context, "/s"), name="saver_s",
+                 wait_for_windows=False) as saver:
         wait_for(lambda: windows_titled(context, TITLE), 90, "the saver's window")
-        time.sleep(2.0)
+        time.sleep(seconds(2.0))
         window = windows_titled(context, TITLE)[0]
         width, height = screen_size(context)
         geometry = window_box(context, window)
@@ -402,36 +396,45 @@ def check_saver_over_screen(context):
         shows_watch(shot(context, "saver_s.png"), (0, 0, width, height))
 
         x_client(context, "xdotool", "mousemove_relative", "1", "0")
-        time.sleep(1.5)
+        time.sleep(seconds(1.5))
         check(saver.process.poll() is None, "a 1-pixel jitter of the mouse ended the saver")
 
-        second = subprocess.run(wine(context, "/s"), env=context.env, capture_output=True,
-                                timeout=60)
-        check(second.returncode == 0, f"a second /s: exit code {second.returncode}")
+        with Program(context, command=wine(context, "/s"), name="second",
+                     wait_for_windows=False) as second:
+            code = second.wait_exit(60)
+        check(code == 0, f"a second /s: exit code {code}")
         check(saver.process.poll() is None, "a second /s ended the first")
 
         x_client(context, "xdotool", "key", "a")
         code = saver.wait_exit(30)
         check(code == 0, f"ended by a key with exit code {code}")
-    finally:
-        saver.stop(wait_for_windows=False)
 
 
 class PreviewHost:
-    """tests/e2e/preview_host.c under Wine: the display settings' part."""
+    """tests/e2e/preview_host.c under Wine: the display settings' part. A
+    context manager: the host, and the saver it started, end with its block."""
 
     def __init__(self, context):
-        self.process = subprocess.Popen(["wine", context.options.preview_host, saver_path(context)],
-                                        env=context.env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        said = self.process.stdout.readline().strip()
-        check(said == "ready", f"preview host said {said!r}")
+        self.client = Program(context, command=["wine", context.options.preview_host,
+                                                saver_path(context)],
+                              name="preview_host", talk=True, wait_for_windows=False)
+        try:
+            said = self.client.hear()
+            check(said == "ready", f"preview host said {said!r}")
+        except BaseException:
+            self.client.stop()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.client.stop()
+        return False
 
     def ask(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-        return self.process.stdout.readline().split()
+        self.client.say(line)
+        return self.client.hear().split()
 
     def children(self):
         """(count, child width, child height, host width, host height)."""
@@ -439,10 +442,6 @@ class PreviewHost:
         check(answer and answer[0] == "children", f"preview host answered {answer}")
         return tuple(int(value) for value in answer[1:6])
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
 
 
 def preview_picture(context, width, height):
@@ -454,7 +453,7 @@ def preview_picture(context, width, height):
              and "preview host" not in line]
     check(found, f"no {width}x{height} window of the preview")
     data = subprocess.run(["import", "-window", found[0], "-depth", "8", "ppm:-"], env=context.env,
-                          capture_output=True, timeout=30).stdout
+                          capture_output=True, timeout=seconds(30)).stdout
     path = os.path.join(context.work, f"preview_{width}x{height}.png")
     subprocess.run(["convert", "ppm:-", path], input=data, check=True)
     return read_ppm(data)
@@ -472,12 +471,11 @@ def check_preview_child_sized_and_drawn_off_screen(context):
     """The preview's child window: one, the host's client area in size and
     following it, the watch drawn in Wine's hidden X window of that size (the
     host's window on the screen shows none of it under Wine)."""
-    host = PreviewHost(context)
-    try:
+    with PreviewHost(context) as host:
         answer = host.ask("start")
         check(answer == ["started"], f"the host could not start the saver: {answer}")
         wait_for(lambda: host.children()[0] > 0, 90, "the preview's child window")
-        time.sleep(2.0)
+        time.sleep(seconds(2.0))
         count, child_width, child_height, host_width, host_height = host.children()
         check(count == 1, f"{count} child windows")
         check((child_width, child_height) == (host_width, host_height) == (320, 240),
@@ -486,28 +484,24 @@ def check_preview_child_sized_and_drawn_off_screen(context):
 
         check(host.ask("resize 480 360") == ["resized"], "the host did not resize")
         wait_for(lambda: host.children()[1:3] == (480, 360), 10, "the child to follow")
-        time.sleep(1.0)
+        time.sleep(seconds(1.0))
         shows_watch(preview_picture(context, 480, 360), (0, 0, 480, 360))
 
         answer = host.ask("destroy")
         check(answer == ["exit", "0"], f"after the host destroyed its window: {answer}")
-    finally:
-        host.stop()
 
 
 def check_settings_box(context):
     for arguments in (["/c"], []):
         name = "settings" + "".join(arguments).replace("/", "_")
-        box = Program(context, command=wine(context, *arguments), name=name)
-        try:
+        with Program(context, command=wine(context, *arguments), name=name,
+                     wait_for_windows=False) as box:
             # The box's caption is the saver's name.
             wait_for(lambda: windows_titled(context, TITLE), 90, f"the box of {arguments}")
-            time.sleep(0.5)
+            time.sleep(seconds(0.5))
             x_client(context, "xdotool", "key", "Return")
             code = box.wait_exit(30)
             check(code == 0, f"{arguments}: exit code {code}")
-        finally:
-            box.stop(wait_for_windows=False)
 
 
 LINUX_CHECKS = [
