@@ -303,6 +303,8 @@ TEST(FramePacingTest, EarlyFramesTurnToTheFlushThenToTheTimedWait) {
     // A frame that comes late sets the next one a refresh after itself.
     NoteSwap(&state, due + 5 * period, period, true);
     EXPECT_EQ(state.nextDue, due + 6 * period);
+}
+
 // The real loop over the tick counter's wrap, its clock driven through the
 // tick seam: the counter starts 300 ms before its wrap and every swap moves
 // it 50 ms on, so the wrap comes within a few frames however slow the machine
