@@ -89,13 +89,14 @@ static pid_t StartProgram(const std::vector<std::string>& arguments,
     return child;
 }
 
-// The child's exit code once it ends within `seconds`; -1 (and the child
-// killed) when it does not, or when a signal ended it.
+// The child's exit code once it ends within `seconds`, or 128 plus the
+// signal that ended it, as a shell reports it; -1 (and the child killed)
+// when it does not end.
 static int ExitCode(pid_t child, int seconds) {
     for (int tries = 0; tries < seconds * 20; ++tries) {
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         usleep(50000);
     }
@@ -199,7 +200,8 @@ TEST(SaverCommandLineTest, OptionsNamingAWindowDrawInItOthersEndAtOnce) {
             EXPECT_TRUE(drawn) << "the root window's corner not the clear colour within 30 s";
             EXPECT_FALSE(DrawnIn(display, host));
             kill(program, SIGTERM);
-            EXPECT_EQ(ExitCode(program, 30), 0) << "the end after SIGTERM";
+            // As XScreenSaver's own hacks end: by the signal, after the teardown.
+            EXPECT_EQ(ExitCode(program, 30), 128 + SIGTERM) << "the end after SIGTERM";
         } else if (c.refusal == nullptr) {
             bool drawn = false;
             for (int tries = 0; tries < 30 * 20 && !drawn; ++tries) {
