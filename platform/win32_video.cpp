@@ -56,20 +56,6 @@ bool layer::DisplayNamed(void) {
     return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
 }
 
-// Whether the user has a D-Bus session bus that SDL's events can reach: one
-// named (see posix::SessionBusNamed), or one that D-Bus autolaunched on this
-// X display before (asked on the connection opened for SDL's video). Without
-// one, SDL's events would autolaunch a bus of their own, forking a helper at
-// every start (2-3 ms on the way to the first frame) for a bus that nothing
-// the watch asks of D-Bus is on.
-static bool SessionBusReachable(void) {
-    if (layer::posix::SessionBusNamed()) {
-        return true;
-    }
-    const std::string selection = layer::posix::AutolaunchSelection();
-    return !selection.empty() && layer::x11::SelectionOwned(selection);
-}
-
 // The X screen DISPLAY names (":0.1" names 1), 0 when it names none.
 static int ScreenOfDisplayName(void) {
     const char* name = std::getenv("DISPLAY");
@@ -103,30 +89,14 @@ static bool StartVideoWith(const char* driver) {
     // X11's connection meanwhile, from before SDL itself is loaded (the two
     // loads share the dynamic loader, the rest of each runs beside the
     // other). The environment stays as it is until the load has ended: the
-    // driver reads it on its thread. Where no session bus is to be had,
-    // SDL's events are told of none (an address of no transport D-Bus
-    // knows). Where D-Bus would fork its autolaunch helper to reach the bus,
-    // SDL's events start before the driver's thread instead: a process
-    // should not fork while another of its threads is inside the dynamic
-    // loader and the allocator.
+    // driver reads it on its thread.
     if (x11) {
         layer::x11::OpenConnectionEarly();
-    }
-    const bool noBus = x11 && !SessionBusReachable();
-    if (noBus) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    }
-    const bool forks = x11 && !noBus && layer::posix::SessionBusAutolaunched();
-    if (x11 && !forks) {
         layer::x11::LoadGlDriverEarly();
     }
     SetSdlHints();
     if (driver != nullptr) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    }
-    const bool eventsFirst = forks && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-    if (forks) {
-        layer::x11::LoadGlDriverEarly();
     }
     if (x11) {
         layer::x11::InternAtomsAhead();
@@ -137,12 +107,6 @@ static bool StartVideoWith(const char* driver) {
             layer::ExecutableIcon();  // decoded for the windows while the driver loads
         }
         layer::x11::WaitForGlDriver();
-    }
-    if (eventsFirst) {
-        SDL_QuitSubSystem(SDL_INIT_EVENTS);  // video holds them while it runs
-    }
-    if (noBus) {
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     return started;
 }

@@ -383,16 +383,6 @@ void layer::x11::OpenConnectionEarly(void) {
     x11State.handedOver = XOpenDisplay(nullptr);  // adopted: the first, SDL's to be
 }
 
-bool layer::x11::SelectionOwned(const std::string& name) {
-    Display* display = x11State.handedOver;
-    if (display == nullptr || x11State.displayLost) {
-        return false;
-    }
-    // An atom nobody interned names no selection anybody owns.
-    const Atom selection = XInternAtom(display, name.c_str(), True);
-    return selection != None && XGetSelectionOwner(display, selection) != None;
-}
-
 void layer::x11::LoadGlDriverEarly(void) {
     Display* display = x11State.handedOver;
     if (display == nullptr || x11State.driverLoadStarted || x11State.displayLost) {
@@ -787,9 +777,6 @@ std::string layer::x11::FontOfPixelSize(int pixels) {
 
 void layer::x11::AdoptConnections(bool) {}
 void layer::x11::OpenConnectionEarly(void) {}
-bool layer::x11::SelectionOwned(const std::string&) {
-    return false;
-}
 void layer::x11::LoadGlDriverEarly(void) {}
 void layer::x11::InternAtomsAhead(void) {}
 void layer::x11::WaitForGlDriver(void) {}

@@ -38,9 +38,6 @@ void OpenConnectionEarly(void);
 void LoadGlDriverEarly(void);
 void InternAtomsAhead(void);
 void WaitForGlDriver(void);
-// Whether a client owns the X selection `name`, asked on the connection
-// OpenConnectionEarly opened (false without it).
-bool SelectionOwned(const std::string& name);
 // Whether the connection broke, as recorded or as the server's socket shows
 // (a hang-up the GL driver may meet before Xlib does).
 // Asynchronous-signal-safe.
