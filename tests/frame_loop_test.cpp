@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/key_table.h"
 #include "app/main_window.h"
 #include "core/shared_state.h"
 #include "platform/test_seam.h"
