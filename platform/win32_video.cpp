@@ -5,7 +5,6 @@
 #include "platform/win32_video.h"
 
 #include <SDL.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix_environment.h"
 #include "platform/posix_process.h"
 #include "platform/win32_icon.h"
 #include "platform/win32_window_records.h"
@@ -84,7 +84,7 @@ static void SetSdlHints(void) {
 // Starts SDL's video with one driver (NULL: the one SDL_VIDEODRIVER names).
 static bool StartVideoWith(const char* driver) {
     const char* named = driver != nullptr ? driver : std::getenv("SDL_VIDEODRIVER");
-    const bool x11 = named != nullptr && strcasecmp(named, "x11") == 0;
+    const bool x11 = named != nullptr && layer::posix::SameIgnoringCase(named, "x11");
     // The GL driver, which every window of the program needs, is loaded for
     // X11's connection meanwhile, from before SDL itself is loaded (the two
     // loads share the dynamic loader, the rest of each runs beside the
