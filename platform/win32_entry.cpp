@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/win32.h"
-#include "platform/x11_display.h"
+#include "platform/x11_window.h"
 
 // The command line as WinMain gets it: the arguments after the program name,
 // separated by spaces (arguments containing spaces are quoted).

@@ -35,7 +35,7 @@
 #include "platform/win32_faults.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
-#include "platform/x11_display.h"
+#include "platform/x11_connection.h"
 
 // Who answers boxes.
 static struct {

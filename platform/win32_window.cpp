@@ -19,7 +19,7 @@
 #include "platform/win32_queue.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
-#include "platform/x11_display.h"
+#include "platform/x11_window.h"
 
 static const int menuBarHeight = 19;  // px, added by AdjustWindowRectEx for a menu
 
