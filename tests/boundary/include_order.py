@@ -12,10 +12,18 @@ it calls, and no chain of such includes comes back to where it started. The
 Win32 surface (win32_*) reaches Xlib and the process calls only through the
 backends (x11_*, posix_*), and the backends include nothing of the surface.
 
-    include_order.py <source dir>
+The compiler's own list of what each surface file includes (its -M
+output, every header reached through other headers too) holds no X11
+header: a backend's header that pulled <X11/Xlib.h> in (as <SDL_syswm.h>
+does) would bring Xlib's names into the surface.
+
+    include_order.py <source dir> [<compiler> <its options>...]
+
+Without a compiler, only the direct includes are checked.
 """
 import os
 import re
+import subprocess
 import sys
 
 # The folders each folder's files may include from, besides their own.
@@ -82,8 +90,31 @@ def LayerProblems(root):
     return sorted(set(problems))
 
 
+def PulledInHeaders(root, compiler):
+    """The surface files that the compiler finds including an X11 header,
+    directly or through any other header."""
+    problems = []
+    folder = os.path.join(root, "platform")
+    for name in sorted(os.listdir(folder)):
+        if not (name.startswith("win32_") and name.endswith(".cpp")):
+            continue
+        result = subprocess.run(compiler + ["-M", os.path.join(folder, name)],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            problems.append(f"platform/{name}: the compiler could not list its includes:\n"
+                            + result.stderr)
+            continue
+        headers = result.stdout.replace("\\\n", " ").split()[1:]
+        pulled = [header for header in headers if "/X11/" in header]
+        if pulled:
+            problems.append(f"platform/{name} reaches {pulled[0]} (and {len(pulled) - 1} more "
+                            "X11 headers) through its includes: only a backend may")
+    return problems
+
+
 def main():
     root = sys.argv[1]
+    compiler = sys.argv[2:]
     problems = []
     calls = {}  # folder/stem -> the folder/stems whose headers it includes
     for folder, allowed in ALLOWED.items():
@@ -107,6 +138,8 @@ def main():
                     problems.append(f"{path} includes {header}: only platform/win32.h is public")
     problems += Circles(calls, "the program")
     problems += LayerProblems(root)
+    if compiler:
+        problems += PulledInHeaders(root, compiler)
     for problem in problems:
         print(problem)
     print(f"{len(problems)} includes against the folder order")
