@@ -320,7 +320,6 @@ void layer::x11::StartDriverThread(void (*load)(Display*)) {
 
 void layer::x11::WaitForDriverThread(void) {
     if (x11State.driverLoadStarted) {
-        AskForGlx();  // asked while the load runs, instead of with the first window
         x11State.driverLoadStarted = false;
         pthread_join(x11State.driverLoad, nullptr);  // whose end woke the watch
     }

@@ -55,9 +55,8 @@ _XDisplay* OpenConnectionEarly(void);
 // Runs load(connection) on a thread of its own on the connection opened
 // early, with a watch over the connection's socket meanwhile, so that a
 // server dying then is noticed even while both threads wait on it.
-// WaitForDriverThread waits for it to end (at once when none runs), asks
-// whether the server offers GLX, and closes the early connection if SDL did
-// not take it.
+// WaitForDriverThread waits for it to end (at once when none runs) and
+// closes the early connection if SDL did not take it.
 void StartDriverThread(void (*load)(_XDisplay* connection));
 void WaitForDriverThread(void);
 // Whether the connection broke, as recorded or as the server's socket shows
