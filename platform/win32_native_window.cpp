@@ -27,10 +27,10 @@
 // wait forever for the server to confirm; the native window went with the
 // connection.
 static void DestroySdlWindow(PlatformWindow* record) {
-    layer::x11::ForgetWindow(&record->x11);
     if (!layer::DisplayLost()) {
         SDL_DestroyWindow(record->sdlWindow);
     }
+    layer::x11::ForgetWindow(&record->x11);
     record->sdlWindow = nullptr;
 }
 
