@@ -399,13 +399,46 @@ int layer::posix::RunAndWait(const std::string& path, const std::vector<std::str
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The lock file of a name: in XDG_RUNTIME_DIR (else /tmp), named after the
-// user and the name, whose characters other than letters, digits, '.', '-'
-// and '_' become '_'.
-static std::string LockFilePath(const char* name) {
+// Whether `path` is a folder of the user's own that no one else may write
+// in: a folder (not a link), owned by the user, with no access for others.
+static bool PrivateFolder(const std::string& path) {
+    struct stat folder = {};
+    return lstat(path.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+           folder.st_uid == getuid() && (folder.st_mode & 077) == 0;
+}
+
+// The folder of the user's locks: XDG_RUNTIME_DIR when it is the user's own
+// as it should be, else a folder named after the user in TMPDIR (else
+// /tmp), made with mode 0700. A folder of that name that someone else made,
+// or that others may write in, is not used: "" then, and *why says so.
+static std::string LockFolder(std::string* why) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = runtime != nullptr && *runtime != '\0' ? runtime : "/tmp";
-    path += "/win32-layer-mutex-" + std::to_string(static_cast<unsigned long>(getuid())) + "-";
+    if (runtime != nullptr && *runtime == '/' && PrivateFolder(runtime)) {
+        return runtime;
+    }
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder = temporary != nullptr && *temporary == '/' ? temporary : "/tmp";
+    folder += "/win32-layer-" + std::to_string(static_cast<unsigned long>(getuid()));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        *why = "the folder " + folder + " cannot be made: " + std::strerror(errno);
+        return "";
+    }
+    if (!PrivateFolder(folder)) {
+        *why = "the folder " + folder + " is not the user's own with mode 0700";
+        return "";
+    }
+    return folder;
+}
+
+// The lock file of a name in the user's lock folder, named after the name,
+// whose characters other than letters, digits, '.', '-' and '_' become '_';
+// "" (with *why) when there is no such folder.
+static std::string LockFilePath(const char* name, std::string* why) {
+    std::string path = LockFolder(why);
+    if (path.empty()) {
+        return "";
+    }
+    path += "/win32-layer-mutex-";
     for (const char* c = name; *c != '\0'; ++c) {
         const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
                            (*c >= '0' && *c <= '9') || *c == '.' || *c == '-' || *c == '_';
@@ -415,10 +448,17 @@ static std::string LockFilePath(const char* name) {
 }
 
 int layer::posix::OpenNamedLock(const char* name, bool* held) {
+    *held = false;
+    std::string why;
+    const std::string path = LockFilePath(name, &why);
     const int lock =
-        open(LockFilePath(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock < 0) {
-        *held = false;
+        if (why.empty()) {
+            why = path + " cannot be opened: " + std::strerror(errno);
+        }
+        std::fprintf(stderr, "The lock \"%s\" cannot be taken: %s.\n", name, why.c_str());
+        std::fflush(stderr);
         return -1;
     }
     int result = 0;

@@ -62,11 +62,12 @@ int RunAndWait(const std::string& path, const std::vector<std::string>& argument
 bool CallGuarded(void (*call)(void*), void* data, bool (*faultExpected)(void));
 
 // Named locks, which the layer's named mutexes are: a lock (flock) on a file
-// of that name in the user's runtime folder (XDG_RUNTIME_DIR, else /tmp).
+// of that name in a folder only the user can write in (XDG_RUNTIME_DIR, else
+// a folder of the user's own with mode 0700 in TMPDIR or /tmp).
 // One open file holds a name at a time; the kernel lets it go when the file
 // is closed, by ReleaseNamedLock or by the end of the process. OpenNamedLock
-// returns the open file (-1 when it cannot be opened) and whether it holds
-// the name or found it held already.
+// returns the open file (-1, with a line on standard error saying why, when
+// it cannot be opened) and whether it holds the name or found it held already.
 int OpenNamedLock(const char* name, bool* held);
 void ReleaseNamedLock(int lock);
 

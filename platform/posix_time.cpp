@@ -51,7 +51,13 @@ static std::string ZoneFileOf(const char* tz) {
         std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" +
         tz;
     struct stat info;
-    return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? file : "";
+    return stat(file.c_str(), &info) == 0 ? file : "";
+}
+
+// Whether `file`, a zone file that exists, is one the C library may read: a
+// regular file. Opening a FIFO or a device for reading may wait forever.
+static bool ReadableZoneFile(const struct stat& file) {
+    return S_ISREG(file.st_mode);
 }
 
 static bool SameFileState(const struct stat& a, const struct stat& b) {
@@ -69,9 +75,18 @@ static void FollowZoneChanges(void) {
     }
     zoneState.nextZoneLookMs = nowMs + 1000;
     const char* tz = getenv("TZ");
-    const std::string file = ZoneFileOf(tz);
+    std::string file = ZoneFileOf(tz);
     struct stat state = {};
-    const bool found = !file.empty() && stat(file.c_str(), &state) == 0;
+    bool found = !file.empty() && stat(file.c_str(), &state) == 0;
+    if (found && tz != nullptr && !ReadableZoneFile(state)) {
+        // TZ names what is no zone file: the zone is UTC, as for a file that
+        // cannot be read, and TZ says so, so that no reading of the zone
+        // (the C library's first, or a box's helper's) waits on it.
+        setenv("TZ", "UTC0", 1);
+        tz = getenv("TZ");
+        file.clear();
+        found = false;
+    }
     const bool changed =
         zoneState.zoneLooked &&
         ((tz != nullptr) != zoneState.tzSet || (tz != nullptr && zoneState.tzValue != tz) ||

@@ -2,6 +2,7 @@
 // program's WinMain, as a Windows C runtime does, and returns its result.
 // XScreenSaver starts a hack with options of its own; they become the
 // arguments Windows gives a screen saver (see platform/win32.h).
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -52,8 +53,9 @@ static std::string PreviewOf(unsigned long id) {
 // in XSCREENSAVER_WINDOW (else on the root window), --window-id ID or
 // -window-id ID on that window, both as the preview of a Windows screen
 // saver does; --window runs the program's own window. The first such option
-// decides.
-static bool HackCommandLine(int argc, char** argv, std::string* line) {
+// decides. An ID that names no window (missing, 0, not a number, no window
+// of the display) is written to standard error and *badId set.
+static bool HackCommandLine(int argc, char** argv, std::string* line, bool* badId) {
     for (int i = 1; i < argc; ++i) {
         const std::string option(argv[i]);
         if (option == "--root" || option == "-root") {
@@ -65,7 +67,18 @@ static bool HackCommandLine(int argc, char** argv, std::string* line) {
             return true;
         }
         if (option == "--window-id" || option == "-window-id") {
-            *line = PreviewOf(i + 1 < argc ? WindowIdOf(argv[i + 1]) : 0);
+            const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+            const unsigned long id = WindowIdOf(value);
+            int width = 0;
+            int height = 0;
+            if (id == 0 || !layer::x11::ForeignWindowSize(id, &width, &height)) {
+                std::fprintf(stderr, value != nullptr ? "%s: no window with the id \"%s\"\n"
+                                                      : "%s: %s needs a window id\n",
+                             argv[0], value != nullptr ? value : option.c_str());
+                std::fflush(stderr);
+                *badId = true;
+            }
+            *line = PreviewOf(id);
             return true;
         }
         if (option == "--window" || option == "-window") {
@@ -83,8 +96,12 @@ static bool HackCommandLine(int argc, char** argv, std::string* line) {
 int main(int argc, char** argv) {
     const HINSTANCE executable = GetModuleHandleA(nullptr);
     std::string commandLine;
-    if (!HackCommandLine(argc, argv, &commandLine)) {
+    bool badId = false;
+    if (!HackCommandLine(argc, argv, &commandLine, &badId)) {
         commandLine = CommandLineOf(argc, argv);
+    }
+    if (badId) {
+        return 1;
     }
     return WinMain(executable, nullptr, &commandLine[0], SW_SHOWDEFAULT);
 }

@@ -17,6 +17,7 @@
 #include "platform/win32_time.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
+#include "platform/x11_window.h"
 
 // Bits of a key message's lParam.
 static const LPARAM extendedKeyBit = static_cast<LPARAM>(1) << 24;
@@ -355,9 +356,14 @@ BOOL WINAPI GetCursorPos(POINT* point) {
         layer::SetError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // Asked of the X server itself: SDL's X11 driver keeps the position it
+    // last read until a relative motion comes, so a pointer warped or moved
+    // absolutely (a tablet, a remote desktop, XTest) would not show.
     int x = 0;
     int y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
+    if (!layer::x11::PointerPosition(&x, &y)) {
+        SDL_GetGlobalMouseState(&x, &y);
+    }
     point->x = layer::ToProgramUnits(x);
     point->y = layer::ToProgramUnits(y);
     return TRUE;

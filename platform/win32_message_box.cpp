@@ -17,6 +17,9 @@
 // standard error. SDL's own fallback to zenity, which counts zenity's
 // failure as an answer, is not taken: zenity is run here instead.
 //
+// A program that draws in another program's window (a screen saver's host)
+// shows no box once that window has gone: the text goes to standard error.
+//
 // Every box is shown from a child process (SDL's own fork on X11, zenity or
 // xmessage) that the program waits for, watched by the POSIX backend: such a
 // child never outlives the program, and a termination signal ends it at
@@ -36,6 +39,7 @@
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_window.h"
 
 // Who answers boxes.
 static struct {
@@ -157,8 +161,10 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "Error";
     const BoxKind kind = KindOf(type);
-    // Once a termination signal came, a box would only hold the ending up.
-    if (!layer::posix::BoxesEnded() && DisplayUsable()) {
+    // Once a termination signal came, a box would only hold the ending up;
+    // once the foreign window the program drew in has gone (a screen saver
+    // dismissed, a preview switched), nobody is there to see one.
+    if (!layer::posix::BoxesEnded() && !layer::x11::ForeignHostGone() && DisplayUsable()) {
         const bool watched = layer::posix::BeginBox();
         // Each way is tried while the display answers; a box that ended as
         // the display broke was not seen.

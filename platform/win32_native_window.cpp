@@ -138,7 +138,7 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     if (record->sdlWindow != nullptr) {  // a plain window shown before its pixel format
         DestroySdlWindow(record);
         if (record->visible) {
-            SDL_ShowWindow(native);
+            layer::x11::ShowNativeWindow(native);
         }
     }
     record->sdlWindow = native;

@@ -147,6 +147,17 @@ static double X11DesktopScale(void) {
     return std::min(std::max(scale, 1.0), 8.0);
 }
 
+// The scale, no larger than leaves the program a screen of 800 x 600 of its
+// units (the size of a Windows desktop at its smallest), so that a window of
+// that size fits the screen it opens on; the screen is SDL's first display.
+static double ScaleThatFits(double scale) {
+    SDL_Rect screen = {};
+    if (SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+        scale = std::min(scale, std::min(screen.w / 800.0, screen.h / 600.0));
+    }
+    return std::max(scale, 1.0);
+}
+
 bool layer::EnsureVideo(void) {
     if (videoState.started) {
         return true;
@@ -168,7 +179,7 @@ bool layer::EnsureVideo(void) {
     videoState.started = true;
     const bool x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
     layer::ChooseGlDriver(x11);
-    layer::SetWindowScale(x11 ? X11DesktopScale() : 1.0);
+    layer::SetWindowScale(x11 ? ScaleThatFits(X11DesktopScale()) : 1.0);
     SDL_StopTextInput();  // characters come from TranslateMessage, not from an IME
     return true;
 }

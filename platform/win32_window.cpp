@@ -148,7 +148,7 @@ static BOOL ShowOrHide(HWND window, int showCommand) {
     }
     record->visible = true;
     if (record->foreignId == 0) {
-        SDL_ShowWindow(record->sdlWindow);
+        layer::x11::ShowNativeWindow(record->sdlWindow);
     }
     if (!record->shownBefore) {
         record->shownBefore = true;

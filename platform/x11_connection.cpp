@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // Errors Xlib reports on a window that no longer exists.
 static const unsigned char xBadWindow = 3;
@@ -70,6 +71,8 @@ static struct {
 
 // An adopted connection is being opened on this thread (see XOpenDisplay).
 static thread_local volatile sig_atomic_t openingHere = 0;
+// A native window is being shown on this thread (see XIfEvent).
+static thread_local bool showingHere = false;
 
 // Xlib's error handler: counts and shows the error; returning lets the
 // program go on (Xlib's default handler would end the process). An error
@@ -270,6 +273,40 @@ extern "C" XIM XOpenIM(Display*, struct _XrmHashBucketRec*, char*, char*) {
     return nullptr;
 }
 
+// Xlib's XGetAtomName, as every library of the process calls it: an atom
+// the server does not know (BadAtom, which the error handler records and
+// lets pass) has the empty name instead of none. Any client can send the
+// program's windows a message naming such atoms (a drag's types), and SDL
+// compares the name it gets without looking for NULL. The name is Xlib's
+// kind of memory: the caller frees it with XFree.
+extern "C" char* XGetAtomName(Display* display, Atom atom) {
+    using Namer = char* (*)(Display*, Atom);
+    static const Namer name = reinterpret_cast<Namer>(dlsym(RTLD_NEXT, "XGetAtomName"));
+    char* known = name != nullptr ? name(display, atom) : nullptr;
+    if (known != nullptr) {
+        return known;
+    }
+    return static_cast<char*>(std::calloc(1, 1));
+}
+
+// Xlib's XIfEvent, as every library of the process calls it. While a
+// native window is shown (see TakeMapWithoutWaiting), the event SDL waits
+// for is the window's MapNotify, which only the window manager's consent brings: it is
+// taken when it is there already, and otherwise not waited for (the event
+// given back is empty; SDL does not read it).
+extern "C" int XIfEvent(Display* display, XEvent* event,
+                        Bool (*predicate)(Display*, XEvent*, XPointer), XPointer argument) {
+    using Waiter = int (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
+    static const Waiter wait = reinterpret_cast<Waiter>(dlsym(RTLD_NEXT, "XIfEvent"));
+    if (showingHere) {
+        if (!XCheckIfEvent(display, event, predicate, argument)) {
+            std::memset(event, 0, sizeof(*event));
+        }
+        return 0;
+    }
+    return wait != nullptr ? wait(display, event, predicate, argument) : 0;
+}
+
 // Xlib's XCloseDisplay, as every library of the process calls it: SDL's own
 // connection (which SDL closes when its video fails to start, or at the end)
 // waits for the GL driver's load on it to end first.
@@ -426,6 +463,10 @@ void layer::x11::UseConnectionOfWindows(Display* display) {
     }
 }
 
+void layer::x11::TakeMapWithoutWaiting(bool showing) {
+    showingHere = showing;
+}
+
 void layer::x11::OnNoSuchWindow(bool (*windowGone)(unsigned long id)) {
     x11State.windowGone = windowGone;
 }
@@ -482,19 +523,41 @@ std::string layer::x11::FontOfPixelSize(int pixels) {
     if (display == nullptr) {
         return "";
     }
-    // The installed regular Latin-1 fonts, by their pixel size (the seventh
-    // field of the name): the largest not above the size asked for, else
-    // the smallest above it.
     int count = 0;
     char** names = XListFonts(display, "-*-*-medium-r-normal--*-*-*-*-*-*-iso8859-1", 4000, &count);
+    std::vector<std::string> installed;
+    for (int i = 0; i < count; ++i) {
+        installed.emplace_back(names[i]);
+    }
+    if (names != nullptr) {
+        XFreeFontNames(names);
+    }
+    XCloseDisplay(display);
+    return layer::x11::FontNearestPixelSize(installed, pixels);
+}
+
+// The pixel size of an X core font's name: the number after its seventh
+// dash ("-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso8859-1" is 13
+// pixels, 120 tenths of a point); 0 for a scalable font's name (whose sizes
+// are 0) or a name with fewer fields.
+static int PixelSizeOfFontName(const std::string& name) {
+    size_t field = 0;
+    for (int dashes = 0; dashes < 7; ++dashes) {
+        field = name.find('-', field);
+        if (field == std::string::npos) {
+            return 0;
+        }
+        ++field;
+    }
+    return std::atoi(name.c_str() + field);
+}
+
+std::string layer::x11::FontNearestPixelSize(const std::vector<std::string>& names, int pixels) {
+    // The largest not above the size asked for, else the smallest above it.
     std::string best;
     int bestSize = 0;
-    for (int i = 0; i < count; ++i) {
-        const char* field = names[i];
-        for (int dashes = 0; dashes < 7 && field != nullptr; ++dashes) {
-            field = std::strchr(field + 1, '-');
-        }
-        const int size = field != nullptr ? std::atoi(field + 1) : 0;
+    for (const std::string& name : names) {
+        const int size = PixelSizeOfFontName(name);
         if (size <= 0) {
             continue;  // a scalable font's name: no size of its own
         }
@@ -502,13 +565,9 @@ std::string layer::x11::FontOfPixelSize(int pixels) {
             best.empty() || (size <= pixels ? (bestSize > pixels || size > bestSize)
                                             : (bestSize > pixels && size < bestSize));
         if (better) {
-            best = names[i];
+            best = name;
             bestSize = size;
         }
     }
-    if (names != nullptr) {
-        XFreeFontNames(names);
-    }
-    XCloseDisplay(display);
     return best;
 }

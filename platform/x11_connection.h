@@ -7,12 +7,15 @@
 // request, the desktop's Xft.dpi and its X core fonts. The surface and the
 // backend's other files call down into it; it calls only the POSIX backend.
 //
-// The program puts its own XOpenDisplay, XCloseDisplay and XOpenIM in front
-// of Xlib's (defined in x11_connection.cpp, reaching Xlib's own through
-// dlsym(RTLD_NEXT)): every connection SDL opens while its video starts is
-// adopted the moment it exists, SDL's first opening is handed the
-// connection opened early, SDL's closing of its connection waits for the
-// GL driver's load on it, and there is no input method. They take effect
+// The program puts its own XOpenDisplay, XCloseDisplay, XOpenIM,
+// XGetAtomName and XIfEvent in front of Xlib's (defined in
+// x11_connection.cpp, reaching Xlib's own through dlsym(RTLD_NEXT)): every
+// connection SDL opens while its video starts is adopted the moment it
+// exists, SDL's first opening is handed the connection opened early, SDL's
+// closing of its connection waits for the GL driver's load on it, there is
+// no input method, an atom the server does not know has the empty name
+// rather than none, and a window being shown is not waited for until the
+// window manager maps it. They take effect
 // only where SDL calls Xlib through the process's symbol scope, that is, an
 // SDL whose X11 driver links libX11 directly (Debian's does). An SDL built
 // to load libX11 itself (SDL_VIDEO_DRIVER_X11_DYNAMIC) would look Xlib's
@@ -24,6 +27,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 #if !defined(SDL_VIDEO_DRIVER_X11)
 #error "The layer needs an SDL with its X11 video driver"
@@ -87,6 +91,11 @@ bool NativeWindowIds(SDL_Window* native, _XDisplay** display, unsigned long* win
 // The connection of SDL's windows, from its first window on: its loss does
 // not end the process.
 void UseConnectionOfWindows(_XDisplay* display);
+// While true on this thread, SDL's wait for a window's MapNotify
+// (XIfEvent) takes the event only when it is there already: a window
+// manager that starts the window minimized, on another desktop or not at
+// all never sends it.
+void TakeMapWithoutWaiting(bool showing);
 // Whom an X protocol error that names no window (BadWindow, BadDrawable,
 // GLX's bad drawables) is told to first: windowGone(id) answers whether the
 // error is accounted for (a watched window destroyed from outside), and
@@ -102,6 +111,10 @@ double XftScale(void);
 // The name of an installed X core font (Latin-1, regular) of about `pixels`
 // pixels, "" when there is none or no X display.
 std::string FontOfPixelSize(int pixels);
+// Of X core font names, the one whose pixel size (the seventh field of the
+// name) is the largest not above `pixels`, else the smallest above it; ""
+// when none has a size of its own (scalable fonts' names say 0).
+std::string FontNearestPixelSize(const std::vector<std::string>& names, int pixels);
 
 }  // namespace x11
 }  // namespace layer

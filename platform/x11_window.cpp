@@ -26,6 +26,7 @@ static struct {
     bool windowLostBefore = false;      // another client destroyed one of the windows
     Display* foreignDisplay = nullptr;  // the backend's own connection, for foreign windows
     bool foreignDisplayTried = false;   // it has been opened, or could not be
+    unsigned long foreignHost = 0;      // the foreign window last found to exist, 0 for none
 } windowState;
 
 // The watched window's part of an X id, or NULL.
@@ -64,6 +65,18 @@ static bool NoteWindowGone(unsigned long id) {
     return windowState.windowLostBefore;
 }
 
+// SDL's event filter: an X event SDL passed on is noted here and goes no
+// further; every other event is queued as usual.
+static int SDLCALL TakeWindowManagerEvent(void*, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT) {
+        return 1;
+    }
+    if (event->syswm.msg != nullptr) {
+        layer::x11::NoteEvent(event->syswm.msg);
+    }
+    return 0;
+}
+
 void layer::x11::WatchWindow(SDL_Window* native, const char* title, WindowPart* part) {
     Display* display = nullptr;
     unsigned long id = 0;
@@ -75,7 +88,12 @@ void layer::x11::WatchWindow(SDL_Window* native, const char* title, WindowPart* 
         windowState.parts = XUniqueContext();
         layer::x11::UseConnectionOfWindows(display);
         layer::x11::OnNoSuchWindow(NoteWindowGone);
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // for DestroyNotify
+        // For DestroyNotify: every X event becomes one of SDL's window
+        // manager events, taken as SDL makes it and never queued (a queue
+        // of them would make SDL's dropping of stale expose, move and size
+        // events look through all of them for each new one).
+        SDL_SetEventFilter(TakeWindowManagerEvent, nullptr);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     *part = WindowPart();
     part->native = native;
@@ -106,6 +124,19 @@ void layer::x11::NoteEvent(const SDL_SysWMmsg* message) {
         if (watched != nullptr) {
             NoteWindowLost(watched);
         }
+    }
+}
+
+void layer::x11::ShowNativeWindow(SDL_Window* native) {
+    layer::x11::TakeMapWithoutWaiting(true);
+    SDL_ShowWindow(native);
+    layer::x11::TakeMapWithoutWaiting(false);
+    // The map request has reached the server (and, under a window manager,
+    // gone on to it as a request) before the show counts as done.
+    Display* display = nullptr;
+    unsigned long id = 0;
+    if (!layer::x11::DisplayLost() && layer::x11::NativeWindowIds(native, &display, &id)) {
+        XSync(display, False);
     }
 }
 
@@ -159,7 +190,16 @@ bool layer::x11::ForeignWindowSize(unsigned long id, int* width, int* height) {
     }
     *width = attributes.width;
     *height = attributes.height;
+    windowState.foreignHost = id;
     return true;
+}
+
+bool layer::x11::ForeignHostGone(void) {
+    Display* display = ForeignDisplay();
+    XWindowAttributes attributes = {};
+    return windowState.foreignHost != 0 && display != nullptr &&
+           XGetWindowAttributes(display, static_cast<Window>(windowState.foreignHost),
+                                &attributes) == 0;
 }
 
 void layer::x11::FollowForeignWindow(SDL_Window* native) {
@@ -225,5 +265,22 @@ bool layer::x11::Activate(SDL_Window* native) {
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &request);
     XFlush(display);
+    return true;
+}
+
+bool layer::x11::PointerPosition(int* x, int* y) {
+    Display* display = layer::x11::Connection();
+    if (display == nullptr) {
+        return false;
+    }
+    Window root = 0;
+    Window child = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX,
+                       &windowY, &buttons)) {
+        return false;  // the pointer is on another screen
+    }
     return true;
 }

@@ -1,7 +1,8 @@
 // The X11 backend's windows: the watch over the layer's native windows (a
 // window destroyed by another client, by its DestroyNotify or by an error
 // that names it), WM_CLASS, _NET_WM_ICON, whether a window can take the
-// focus, activation with the server's time, and foreign windows (another
+// focus, activation with the server's time, showing a window without
+// waiting for its map, the pointer's position, and foreign windows (another
 // program's, which the layer draws on). What it learns it records on the
 // window's own X11 part, for the surface to read. Every request does
 // nothing for a native window that is not an X11 one (Wayland's).
@@ -39,6 +40,11 @@ void ForgetWindow(WindowPart* part);
 SDL_Window* WatchedWindowOfId(unsigned long id);
 // An X event SDL passed on: a watched window destroyed from outside is lost.
 void NoteEvent(const SDL_SysWMmsg* message);
+// Shows a native window through SDL without waiting for the window manager
+// to map it: SDL's X11 driver waits for the window's MapNotify, which a
+// manager that starts it minimized, on another desktop or not at all never
+// sends. The window counts as shown at once; its map comes when it comes.
+void ShowNativeWindow(SDL_Window* native);
 // Sets WM_CLASS (res_name and res_class) of a native window to `className`,
 // before the window is first mapped.
 void SetClassName(SDL_Window* native, const char* className);
@@ -54,6 +60,10 @@ void SetIcon(SDL_Window* native, const std::vector<unsigned long>& icon);
 // Raises a native window and asks the window manager to activate it, with
 // the server's present time; false (nothing done) for a non-X11 window.
 bool Activate(SDL_Window* native);
+// The pointer's position on the root window of SDL's connection, as the
+// server has it now (a pointer warped by another client included); false
+// without an X11 connection or when the server does not answer.
+bool PointerPosition(int* x, int* y);
 
 // Foreign windows: other programs' X windows, which the layer draws on. The
 // queries use a connection of the backend's own to the display DISPLAY
@@ -63,6 +73,9 @@ bool Activate(SDL_Window* native);
 unsigned long RootWindowId(void);
 // Whether the X window `id` exists; its size in px when it does.
 bool ForeignWindowSize(unsigned long id, int* width, int* height);
+// Whether the foreign window last found to exist (the host a screen saver
+// draws in) has gone since: the run it was for is over.
+bool ForeignHostGone(void);
 // Has SDL's connection told of a foreign window's resizes and of its
 // destruction, as of the layer's own windows (StructureNotifyMask, beside
 // whatever that connection selected on it already; its owner's selections

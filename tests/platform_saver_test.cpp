@@ -5,7 +5,10 @@
 
 #include <X11/Xlib.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -29,6 +32,73 @@ TEST(CreateMutexTest, ASecondHandleOfANameFindsItTaken) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS)) << "closing gave the name back";
     CloseHandle(again);
     EXPECT_EQ(CreateMutexA(nullptr, FALSE, nullptr), nullptr) << "unnamed mutexes are not offered";
+}
+
+// Whether a file or folder exists at `path`.
+static bool Exists(const std::string& path) {
+    struct stat found = {};
+    return lstat(path.c_str(), &found) == 0;
+}
+
+// A named mutex's lock lives only where no one but the user can make or
+// change it: XDG_RUNTIME_DIR when it is the user's own, else a folder of the
+// user's own with mode 0700 in TMPDIR. Where another user could have made
+// that folder first (here: one others may write in, or a link), no lock is
+// taken rather than one someone else holds.
+TEST(CreateMutexTest, TheLockIsOnlyWhereTheUserAloneCanMakeIt) {
+    char scratch[] = BINARY_DIR "/tests/mutex-folders-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    const std::string root = scratch;
+    const std::string own = "/win32-layer-" + std::to_string(getuid());
+    const std::string lockFile = "/win32-layer-mutex-lock_test";
+    for (const char* folder : {"/private", "/open", "/temp", "/squatted", "/linked", "/target"}) {
+        ASSERT_EQ(mkdir((root + folder).c_str(), 0700), 0) << folder;
+    }
+    chmod((root + "/open").c_str(), 0777);
+    ASSERT_EQ(mkdir((root + "/squatted" + own).c_str(), 0700), 0);
+    chmod((root + "/squatted" + own).c_str(), 0777);  // as another user would leave it
+    ASSERT_EQ(symlink((root + "/target").c_str(), (root + "/linked" + own).c_str()), 0);
+
+    const struct {
+        const char* runtime;    // XDG_RUNTIME_DIR below root, or NULL for unset
+        const char* temporary;  // TMPDIR below root
+        const char* lockAt;     // where the lock file is then, or NULL for no lock
+    } cases[] = {
+        {"/private", "/temp", "/private"},
+        {"/open", "/temp", "/temp/win32-layer-"},
+        {nullptr, "/temp", "/temp/win32-layer-"},
+        {nullptr, "/squatted", nullptr},
+        {nullptr, "/linked", nullptr},
+    };
+    for (const auto& place : cases) {
+        const std::string what = std::string(place.runtime ? place.runtime : "(unset)") + ", " +
+                                 place.temporary;
+        if (place.runtime != nullptr) {
+            setenv("XDG_RUNTIME_DIR", (root + place.runtime).c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        setenv("TMPDIR", (root + place.temporary).c_str(), 1);
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, "lock test");
+        if (place.lockAt == nullptr) {
+            EXPECT_EQ(mutex, nullptr) << what;
+            EXPECT_FALSE(Exists(root + place.temporary + own + lockFile)) << what;
+            continue;
+        }
+        ASSERT_NE(mutex, nullptr) << what;
+        std::string folder = root + place.lockAt;
+        if (folder.back() == '-') {
+            folder += std::to_string(getuid());
+            struct stat made = {};
+            ASSERT_EQ(stat(folder.c_str(), &made), 0) << what;
+            EXPECT_EQ(made.st_mode & 0777, 0700u) << what;
+        }
+        EXPECT_TRUE(Exists(folder + lockFile)) << what << ": no lock in " << folder;
+        EXPECT_FALSE(Exists(root + "/open" + lockFile)) << what;
+        CloseHandle(mutex);
+    }
+    unsetenv("TMPDIR");
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(GetModuleFileNameTest, GivesThePathTheProcessWasStartedBy) {

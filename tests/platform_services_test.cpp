@@ -11,14 +11,20 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/test_seam.h"
 #include "platform/win32.h"
+#include "platform/x11_connection.h"
 #include "tests/layer_fixture.h"
 
 static std::vector<unsigned char> ReadFile(const std::string& path) {
@@ -221,6 +227,52 @@ TEST(LocalTimeTest, FollowsTheTimeZoneOrTheFixedTime) {
     EXPECT_EQ(got.wDayOfWeek, local.tm_wday);
 }
 
+// TZ naming something that is not a regular file (a FIFO, which nobody
+// writes to): the zone is not read at all, so GetLocalTime does not block in
+// the C library's reading of it, and the time is UTC, as for a zone file that
+// cannot be read. The call runs on a thread of its own; one still blocked
+// after a minute is let go by opening the FIFO's writing end, and fails.
+TEST(LocalTimeTest, ANonRegularZoneFileIsNotRead) {
+    const std::string folder = std::string(BINARY_DIR) + "/platform_services_test_fifo";
+    ASSERT_EQ(system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
+    const std::string fifo = folder + "/zone";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const char* savedZone = getenv("TZ");
+    const std::string saved = savedZone != nullptr ? savedZone : "";
+    for (const std::string& zone : {fifo, ":" + fifo}) {
+        SCOPED_TRACE(zone);
+        usleep(1100 * 1000);  // past the layer's once-a-second look at the zone
+        setenv("TZ", zone.c_str(), 1);
+        std::atomic<bool> done{false};
+        SYSTEMTIME local = {};
+        time_t before = time(nullptr);
+        std::thread reader([&] {
+            GetLocalTime(&local);
+            done = true;
+        });
+        for (int waited = 0; waited < 600 && !done; ++waited) {
+            usleep(100 * 1000);
+        }
+        EXPECT_TRUE(done) << "GetLocalTime still waits on the FIFO after a minute";
+        if (!done) {
+            const int writer = open(fifo.c_str(), O_WRONLY);  // lets the reading go
+            close(writer);
+        }
+        reader.join();
+        struct tm utc = {};
+        gmtime_r(&before, &utc);
+        if (local.wMinute == utc.tm_min) {
+            EXPECT_EQ(local.wHour, utc.tm_hour) << "UTC, as for a zone that cannot be read";
+        }
+    }
+    if (savedZone != nullptr) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
 // Minutes east of UTC that GetLocalTime shows now (taken again when a
 // minute boundary falls between the two readings).
 static int LocalMinutesEastOfUtc() {
@@ -303,6 +355,40 @@ TEST(MessageBoxTest, HookSeesEveryBoxAndAnswersIt) {
     EXPECT_EQ(MessageBoxA(nullptr, "failed", "Error", MB_OK), 0) << "a failed call shows nothing";
     PlatformSetMessageBoxHook(nullptr);
     EXPECT_EQ(boxesSeen.size(), 2u);
+}
+
+// The X core font a box on a scaled desktop is drawn in: chosen by the
+// pixel size of each name, never by its point size or resolution, from names
+// as a server lists them (a scalable font's zeros, an empty field, a name cut
+// short among them).
+TEST(MessageBoxTest, FontIsChosenByPixelSize) {
+    const std::vector<std::string> installed = {
+        "-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso8859-1",
+        "-misc-fixed-medium-r-normal--7-50-75-75-c-50-iso8859-1",
+        "-misc-fixed-medium-r-normal--0-0-75-75-c-0-iso8859-1",
+        "-misc-fixed-medium-r-normal--20-200-75-75-c-100-iso8859-1",
+        "-sony-fixed-medium-r-normal--24-170-100-100-c-120-iso8859-1",
+        "-misc-fixed-medium-r-normal--18-120-100-100-c-90-iso8859-1",
+        "--fixed-medium-r-normal--16-120-100-100-c-80-iso8859-1",
+        "-misc-fixed-medium-r",
+    };
+    const struct {
+        int pixels;
+        const char* chosen;
+    } cases[] = {
+        {26, "-sony-fixed-medium-r-normal--24-170-100-100-c-120-iso8859-1"},  // 192 dpi
+        {13, "-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso8859-1"},
+        {14, "-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso8859-1"},
+        {17, "--fixed-medium-r-normal--16-120-100-100-c-80-iso8859-1"},
+        {19, "-misc-fixed-medium-r-normal--18-120-100-100-c-90-iso8859-1"},
+        {3, "-misc-fixed-medium-r-normal--7-50-75-75-c-50-iso8859-1"},  // none smaller
+    };
+    for (const auto& wanted : cases) {
+        EXPECT_EQ(layer::x11::FontNearestPixelSize(installed, wanted.pixels), wanted.chosen)
+            << wanted.pixels << " pixels";
+    }
+    EXPECT_EQ(layer::x11::FontNearestPixelSize({installed[2], installed[7]}, 13), "")
+        << "a scalable name and a name cut short have no size";
 }
 
 // Display modes, and windows of the layer-test fixture's class made in them.

@@ -6,7 +6,6 @@ everything it starts. A Program is one start of it: wait for its window,
 press keys, click and drag in client coordinates, wait for its exit code,
 stop it."""
 import dataclasses
-import glob
 import os
 import signal
 import subprocess
@@ -40,12 +39,25 @@ def program_command(context):
     return ["wine", context.program] if context.wine else [context.program]
 
 
-def faketime_library():
-    """The path of libfaketime (Debian's faketime package)."""
-    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))
-    if not found:
-        raise SystemExit("error: libfaketime.so.1 not found (Debian package faketime)")
-    return found[0]
+# ELF machine numbers of the architectures the program is built for, and the
+# folder of each one's libraries.
+MULTIARCH = {0x3E: "x86_64-linux-gnu", 0xB7: "aarch64-linux-gnu"}
+
+
+def faketime_library(program):
+    """The path of the libfaketime (Debian's faketime package) built for the
+    architecture of `program`: with a second architecture's libfaketime
+    installed beside it, the dynamic loader would skip a library of the wrong
+    kind without a word, and the program would keep the real time."""
+    with open(program, "rb") as binary:
+        header = binary.read(20)
+    machine = int.from_bytes(header[18:20], "little") if header[:4] == b"\x7fELF" else None
+    if machine not in MULTIARCH:
+        raise SystemExit(f"error: {program} is not an ELF program of a known architecture")
+    path = f"/usr/lib/{MULTIARCH[machine]}/faketime/libfaketime.so.1"
+    if not os.path.exists(path):
+        raise SystemExit(f"error: {path} not found (Debian package libfaketime of that architecture)")
+    return path
 
 
 class Program:
@@ -74,7 +86,7 @@ class Program:
             # stop() ends such a program with SIGTERM (a close request), as a
             # killed one would leave them for a later run of the same process
             # id to collide with.
-            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), faketime_library()]))
+            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), faketime_library(context.program)]))
             env["FAKETIME"] = "@" + preload_time
             env["DONT_FAKE_MONOTONIC"] = "1"
         # Output goes to a file: a pipe nobody reads could fill and stall it.

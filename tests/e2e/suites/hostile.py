@@ -17,9 +17,9 @@ import signal
 import subprocess
 import time
 
-from harness.program import REPORT, TORN_DOWN, Program
+from harness.program import REPORT, TORN_DOWN, Program, program_command
 from harness.runner import check
-from harness.suite import Suite
+from harness.suite import Refused, Suite
 from harness.xserver import start_xvfb, stop_server, windows_named, x_client
 
 TIMEOUT = 30  # seconds a program gets to end once asked
@@ -377,6 +377,160 @@ def check_key_tap_shorter_than_a_frame(context):
             run.stop(wait_for_windows=False)
 
 
+def check_drag_of_atoms_that_do_not_exist(context):
+    """Another client drags onto the window a drop whose types are atoms the
+    server never made (tests/e2e/hostile_client.c): the program, which takes
+    no drops, goes on drawing and ends on its close request through the
+    teardown."""
+    run = Program(context, name="xdnd", extra_env=REPORT)
+    try:
+        run.wait_window()
+        for _ in range(3):
+            x_client(run.context, context.options.hostile_client, "xdnd", run.window)
+        time.sleep(1.0)  # for the messages to reach the program
+        code = run.process.poll()
+        check(code is None, f"a drag ended it: {ending_name(code) if code is not None else ''}: "
+                            f"{run.output().strip()[-400:]}")
+        x_client(run.context, context.close_tool, run.window)
+        code = run.wait_exit(TIMEOUT)
+        check(code == 0, f"closed after the drags: {ending_name(code)}")
+        if not context.wine:
+            check(TORN_DOWN in run.output(), f"after the drags: no teardown: {run.output()}")
+    finally:
+        run.stop(wait_for_windows=False)
+
+
+def check_warped_pointer_ends_the_saver(context):
+    """The pointer moved absolutely (XTest, as a tablet, a remote desktop or
+    xdotool moves it) from one place to another far away ends /s, as a move
+    of the mouse does."""
+    x_client(context, "xdotool", "mousemove", "10", "10")
+    run = Program(context, name="warp", extra_env=REPORT,
+                  command=program_command(context) + ["/s"])
+    try:
+        run.wait_window()
+        time.sleep(1.0)
+        check(run.process.poll() is None, f"/s ended by itself: {run.output()}")
+        x_client(context, "xdotool", "mousemove", "600", "500")
+        code = run.wait_exit(20)
+        check(code == 0, f"/s after the pointer warped: {ending_name(code)}")
+        if not context.wine:
+            check(TORN_DOWN in run.output(), f"/s after the warp: no teardown: {run.output()}")
+    finally:
+        run.stop(wait_for_windows=False)
+
+
+def check_window_never_mapped_still_ends(context):
+    """Under a window manager that never maps the window (one that starts it
+    minimized, on another desktop, or ignores the request): the program
+    does not wait for the map; the manager's close request and SIGTERM end
+    it through the teardown, with exit code 0."""
+    # Wine ends the Windows build on SIGTERM itself (see docs/building.md).
+    for ending in ("close request",) if context.wine else ("close request", "SIGTERM"):
+        with OwnServer(context) as server:
+            manager = subprocess.Popen([context.options.hostile_client, "ignore-maps"],
+                                       env=server.context.env, stdout=subprocess.PIPE, text=True)
+            run = None
+            try:
+                check(manager.stdout.readline().strip() == "managing",
+                      "the manager that ignores maps did not start")
+                run = Program(server.context, name="unmapped", extra_env=REPORT)
+                deadline = time.time() + 60
+                while not windows_named(run.context, "Velquist by Orvella") and \
+                        time.time() < deadline:
+                    check(run.process.poll() is None, f"ended early: {run.output()}")
+                    time.sleep(0.2)
+                window = windows_named(run.context, "Velquist by Orvella")
+                check(window, "the window was never made")
+                time.sleep(2.0)  # well into the frame loop, had it not waited
+                if ending == "SIGTERM":
+                    os.kill(run.process.pid, signal.SIGTERM)
+                else:
+                    x_client(run.context, context.close_tool, window[0])
+                code = run.wait_exit(TIMEOUT)  # the 5-s fallback of a stuck one is 143
+                check(code == 0, f"{ending} of a window never mapped: {ending_name(code)}")
+                if not context.wine:
+                    check(TORN_DOWN in run.output(),
+                          f"{ending} of a window never mapped: no teardown: {run.output()}")
+            finally:
+                if run is not None:
+                    run.stop(wait_for_windows=False)
+                manager.kill()
+                manager.wait()
+
+
+def check_host_window_gone_during_start_up(context):
+    """A screen saver's host window (--window-id) destroyed at moments spread
+    over the start-up, as when a saver is dismissed at once or a preview
+    switches hacks: every run ends by itself with exit code 0 and shows no
+    box on the screen that the host has left."""
+    for delay in range(0, 401, 10):
+        host = subprocess.Popen([context.options.hostile_client, "host", str(delay)],
+                                env=context.env, stdout=subprocess.PIPE, text=True)
+        window = host.stdout.readline().strip()
+        run = Program(context, name="host-gone",
+                      command=program_command(context) + ["--window-id", window])
+        try:
+            boxes = 0
+            deadline = time.time() + TIMEOUT
+            while run.process.poll() is None and time.time() < deadline:
+                boxes = max(boxes, len(windows_named(run.context, "Error")))
+                time.sleep(0.1)
+            code = run.wait_exit(5)
+            check(boxes == 0, f"host gone after {delay} ms: {boxes} box(es) shown: {run.output()}")
+            # Gone before the program first looked, it is an id of no window.
+            before = code == 1 and "no window with the id" in run.output()
+            check(code == 0 or before,
+                  f"host gone after {delay} ms: {ending_name(code)}: {run.output()}")
+        finally:
+            run.stop(wait_for_windows=False)
+            host.wait()
+
+
+def check_huge_scale_still_fits_the_screen(context):
+    """A desktop that claims an absurd scale (Xft.dpi: 9600 on a 1280 x 1024
+    screen) opens the window no larger than the screen."""
+    server = start_xvfb("-noreset", screen="1280x1024x24")
+    scaled = dataclasses.replace(context, env=dict(context.env, DISPLAY=server.display))
+    for variable in ("GDK_SCALE", "QT_SCALE_FACTOR"):
+        scaled.env.pop(variable, None)
+    try:
+        x_client(scaled, "xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                 "RESOURCE_MANAGER", "Xft.dpi:\t9600\n")
+        run = Program(scaled, name="huge-scale")
+        try:
+            run.wait_window()
+            _, _, width, height = run.geometry()
+            check(0 < width <= 1280 and 0 < height <= 1024,
+                  f"the client area is {width} x {height} on a 1280 x 1024 screen")
+            x_client(run.context, context.close_tool, run.window)
+            code = run.wait_exit(TIMEOUT)
+            check(code == 0, f"at Xft.dpi 9600: {ending_name(code)}")
+        finally:
+            run.stop(wait_for_windows=False)
+    finally:
+        stop_server(server)
+
+
+def check_flood_of_synthetic_events_is_drained(context):
+    """Another client floods the window with 200,000 synthetic Expose or
+    ConfigureNotify events (a plain Xlib client drains them in about half a
+    second): the program drains them too and answers Escape within a
+    minute after the flood."""
+    for kind in ("expose", "configure"):
+        run = Program(context, name=f"flood-{kind}")
+        try:
+            run.wait_window()
+            x_client(run.context, context.options.hostile_client, "flood", run.window, "200000",
+                     kind)
+            x_client(run.context, "xdotool", "windowfocus", "--sync", run.window)
+            x_client(run.context, "xdotool", "key", "Escape")
+            code = run.wait_exit(60)
+            check(code == 0, f"Escape after a flood of {kind} events: {ending_name(code)}")
+        finally:
+            run.stop(wait_for_windows=False)
+
+
 CHECKS = [
     check_closed_standard_descriptors,
     check_failures_without_a_usable_display_are_written,
@@ -387,7 +541,24 @@ CHECKS = [
     check_killed_box_ends_quietly,
     check_helpers_only_from_absolute_path,
     check_key_tap_shorter_than_a_frame,
+    check_drag_of_atoms_that_do_not_exist,
+    check_warped_pointer_ends_the_saver,
+    check_window_never_mapped_still_ends,
+    check_host_window_gone_during_start_up,
+    check_huge_scale_still_fits_the_screen,
+    check_flood_of_synthetic_events_is_drained,
 ]
+def add_options(group):
+    group.add_argument("--hostile-client",
+                       help="tests/e2e/hostile_client: drags and floods of another client")
+
+
+def plan(options):
+    if not options.hostile_client:
+        raise Refused("suite hostile runs with --hostile-client")
+    return list(CHECKS)
+
+
 SUITE = Suite(
     name="hostile",
     summary="closed descriptors, a standard error nobody reads, a server that dies or stops, "
@@ -396,5 +567,10 @@ SUITE = Suite(
     # What the Windows build does itself: its descriptors and its keys. The
     # rest is our own Win32 layer's (its faults, report and endings).
     linux_only=frozenset(CHECKS) - {check_closed_standard_descriptors,
-                                    check_key_tap_shorter_than_a_frame},
+                                    check_key_tap_shorter_than_a_frame,
+                                    check_warped_pointer_ends_the_saver,
+                                    check_window_never_mapped_still_ends,
+                                    check_flood_of_synthetic_events_is_drained},
+    add_options=add_options,
+    plan=plan,
 )

@@ -152,14 +152,18 @@ def check_root_option_and_destroyed_window(context):
         host.close()
 
 
-def check_no_such_window_ends_quietly(context):
-    for arguments in (["--window-id", "0x1fffffe"], ["--window-id", "none"]):
+def check_bad_window_id_is_reported(context):
+    """A --window-id that names no window (a window that does not exist, 0,
+    not a number, none at all) is said on standard error, naming the value,
+    and ends with a non-zero status at once."""
+    for arguments, named in ((["--window-id", "0x1fffffe"], "0x1fffffe"),
+                             (["--window-id", "0"], '"0"'), (["--window-id", "none"], "none"),
+                             (["--window-id"], "--window-id")):
         started = time.time()
         result = subprocess.run([context.program, *arguments], env=context.env, capture_output=True,
                                 text=True, timeout=30)
-        check(result.returncode == 0, f"{arguments}: exit code {result.returncode}")
-        check(result.stdout + result.stderr == "",
-              f"{arguments}: said {(result.stdout + result.stderr).strip()!r}")
+        check(result.returncode != 0, f"{arguments}: exit code {result.returncode}")
+        check(named in result.stderr, f"{arguments}: said {result.stderr.strip()!r}")
         check(time.time() - started < 10, f"{arguments}: took {time.time() - started:.1f} s")
 
 
@@ -426,7 +430,7 @@ def check_settings_box(context):
 LINUX_CHECKS = [
     check_foreign_window_drawn_resized_and_signalled,
     check_root_option_and_destroyed_window,
-    check_no_such_window_ends_quietly,
+    check_bad_window_id_is_reported,
     check_xscreensaver_daemon_runs_the_hack,
 ]
 WINDOWS_CHECKS = [
