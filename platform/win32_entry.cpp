@@ -72,8 +72,9 @@ static bool HackCommandLine(int argc, char** argv, std::string* line, bool* badI
             int width = 0;
             int height = 0;
             if (id == 0 || !layer::x11::ForeignWindowSize(id, &width, &height)) {
-                std::fprintf(stderr, value != nullptr ? "%s: no window with the id \"%s\"\n"
-                                                      : "%s: %s needs a window id\n",
+                std::fprintf(stderr,
+                             value != nullptr ? "%s: no window with the id \"%s\"\n"
+                                              : "%s: %s needs a window id\n",
                              argv[0], value != nullptr ? value : option.c_str());
                 std::fflush(stderr);
                 *badId = true;
