@@ -15,9 +15,10 @@
 // closing of its connection waits for the GL driver's load on it, there is
 // no input method, an atom the server does not know has the empty name
 // rather than none, and a window being shown is not waited for until the
-// window manager maps it. They take effect
-// only where SDL calls Xlib through the process's symbol scope, that is, an
-// SDL whose X11 driver links libX11 directly (Debian's does). An SDL built
+// window manager maps it. They take effect only where SDL calls Xlib
+// through the process's symbol scope, that is, an SDL whose X11 driver
+// links libX11 directly (Debian's does; the sdl_links_xlib test checks the
+// library the layer loads). An SDL built
 // to load libX11 itself (SDL_VIDEO_DRIVER_X11_DYNAMIC) would look Xlib's
 // functions up in libX11 and pass ours by, and one without its X11 driver
 // has no X11 video at all: the layer is not built against either.
