@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # Builds the watch and starts it. With no display, runs it on a virtual one
-# for a few seconds and saves a screenshot.
+# for a few seconds and saves a screenshot. With --web, builds the web page
+# and serves it on 127.0.0.1 (port 8000, or the one given after --web).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
+
+if [ "${1:-}" = "--web" ]; then
+  port="${2:-8000}"
+  case "$port" in
+    ''|*[!0-9]*) echo "error: the port must be a number: $port" >&2; exit 2 ;;
+  esac
+  install_package_groups web
+  cmake --preset web >/dev/null
+  cmake --build --preset web --target velquist -j"$(nproc)"
+  echo "The watch is served at http://127.0.0.1:$port/velquist.html (Ctrl+C ends the server)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/page
+fi
 
 install_package_groups build run
 cmake --preset linux >/dev/null

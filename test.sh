@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-install_package_groups build run virtual-display tests windows packages desktops fuzzing
+install_package_groups build run virtual-display tests windows packages desktops fuzzing web
 
 # The Windows build, from the same sources, to be run under Wine.
 cmake --preset windows
@@ -24,6 +24,13 @@ fi
 # new machine): a test that fails is run once more, and fails the run if it
 # fails again.
 ctest --preset linux-test -j"$(nproc)" --repeat until-pass:2
+
+# The web page, and its tests in headless Chromium (playwright-core, the one
+# npm package, at the version its lock file pins).
+npm ci --prefix tests/web --no-audit --no-fund
+cmake --preset web
+cmake --build --preset web -j"$(nproc)"
+ctest --preset web
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # leak checking on: any report fails the run.

@@ -3,6 +3,8 @@
 // On Windows it is the real thing: <windows.h> with OpenGL and GLU.
 // Elsewhere it declares the small Win32 subset that platform/ implements on
 // SDL2. The program calls the same names with the same arguments on both.
+// The web build implements the same subset on a page (platform/web/: the
+// window is the page's canvas, with no frame; see docs/internal.md).
 //
 // What a port must provide (everything below is implemented in platform/):
 //

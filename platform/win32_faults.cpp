@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_process.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/posix_process.h"  // a page has no termination signals
+#endif
 #include "platform/test_seam.h"
 
 // A fault waiting to happen: the callsLeft-th call of `name` from now fails.
@@ -122,7 +124,9 @@ static void ReadEnvironmentFaults(void) {
 static bool ShouldFail(const char* name) {
     if (!faultState.started) {
         faultState.started = true;
+#ifndef __EMSCRIPTEN__
         layer::posix::CatchEndings();  // from the start, every ending is a close request
+#endif
     }
     ReadEnvironmentFaults();
     layer::CallCount* entry = FindCallCount(name, true);
