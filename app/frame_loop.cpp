@@ -5,12 +5,22 @@
 
 #include <cfenv>
 
+#include "app/frame_pacing.h"
 #include "app/main_window.h"
 #include "app/view_control.h"
 #include "core/shared_state.h"
 #include "scene/scene.h"
 
 int64_t elapsedMs = 0;  // smoothed ms since the loop began, advanced once per drawn frame
+
+// Whether the program keeps its frames to the display's refresh itself: on
+// Windows, where the swap interval may not hold. The Win32 layer of other
+// systems paces the frames it swaps (and can be told not to, for benchmarks).
+#ifdef _WIN32
+static const bool programPacesFrames = true;
+#else
+static const bool programPacesFrames = false;
+#endif
 
 int64_t NextElapsedMs(int64_t previous, int64_t raw) {
     return (previous + raw) / 2;
@@ -37,13 +47,28 @@ int ProgramMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return result;
 }
 
-int RunFrameLoop(bool (*beforeFrame)(void)) {
+DWORD RestLeftMs(DWORD lastSwapTick, DWORD delayMs, DWORD tick) {
+    const DWORD since = tick - lastSwapTick;
+    return since < delayMs ? delayMs - since : 0;
+}
+
+int RunFrameLoop(bool (*beforeFrame)(void), DWORD frameDelayMs, void (*afterDraw)(void)) {
     const DWORD startTick = GetTickCount();
     DWORD lastTick = startTick;  // tick count at the previous drawn frame
+    DWORD swapTick = startTick;  // tick count after the previous swap
+    bool swapped = false;        // a frame has been swapped
     int64_t rawMs = 0;           // true ms since startTick, in 64 bits
     bool done = false;
     MSG msg = {};
+    if (programPacesFrames) {
+        ResetFramePacing();
+    }
     while (!done) {
+        DWORD restMs =
+            swapped && frameDelayMs > 0 ? RestLeftMs(swapTick, frameDelayMs, GetTickCount()) : 0;
+        if (programPacesFrames && restMs == 0) {
+            restMs = PacingRestMs();
+        }
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
                 done = true;
@@ -51,6 +76,10 @@ int RunFrameLoop(bool (*beforeFrame)(void)) {
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
             }
+        } else if (restMs > 0) {
+            // Resting between frames (the delay asked for, or until the
+            // display's next refresh): wake for a message, or draw when it is over.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, restMs, QS_ALLINPUT);
         } else if (beforeFrame != nullptr && !beforeFrame()) {
             done = true;
         } else {
@@ -59,7 +88,15 @@ int RunFrameLoop(bool (*beforeFrame)(void)) {
             lastTick = tick;
             elapsedMs = NextElapsedMs(elapsedMs, rawMs);
             DrawFrame();
+            if (afterDraw != nullptr) {
+                afterDraw();
+            }
             SwapBuffers(deviceContext);
+            if (programPacesFrames) {
+                PaceSwappedFrame();
+            }
+            swapTick = GetTickCount();
+            swapped = true;
             if (keyDown[VK_ESCAPE]) {
                 done = true;
             } else {

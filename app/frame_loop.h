@@ -24,7 +24,16 @@ int ProgramMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLin
 // message or, with the queue empty, draws and swaps one frame, ending on
 // WM_QUIT or after the frame that finds Escape down. beforeFrame, when not
 // nullptr, is asked on each pass that would draw and ends the loop instead
-// by returning false. Returns the wParam of the last message retrieved.
-int RunFrameLoop(bool (*beforeFrame)(void));
+// by returning false; afterDraw, when not nullptr, draws over each frame
+// before its swap. With a frameDelayMs, the loop rests that long after each
+// swap before it draws again, handling the messages that come meanwhile.
+// Returns the wParam of the last message retrieved.
+int RunFrameLoop(bool (*beforeFrame)(void), DWORD frameDelayMs = 0,
+                 void (*afterDraw)(void) = nullptr);
+
+// Whether a frame rests `delayMs` after the swap at `lastSwapTick` is still
+// resting at `tick`, and if so how many ms are left (across the tick
+// counter's wrap).
+DWORD RestLeftMs(DWORD lastSwapTick, DWORD delayMs, DWORD tick);
 
 #endif

@@ -13,10 +13,19 @@
 #include "app/frame_loop.h"
 #include "app/main_window.h"
 #include "core/shared_state.h"
+#include "scene/frame_rate.h"
 
 static SaverMode runningMode = SaverMode::window;  // what RunScreenSaver runs
-static HWND previewParent = nullptr;  // the window the preview draws in (preview only)
+static HWND previewParent = nullptr;               // the window the preview draws in (preview only)
 static POINT pointerAtStart = {0, 0};  // screen px: where the pointer was when the saver began
+
+// The frame-rate counter's count: frames drawn since countStartTick, and the
+// rate last counted, tenths of a frame a second.
+static struct {
+    DWORD countStartTick = 0;
+    int framesCounted = -1;  // -1 before the first frame
+    int tenthsPerSecond = 0;
+} frameRate;
 
 // How far the pointer may move from where it was at start, px in x and in y,
 // before the saver ends.
@@ -91,6 +100,72 @@ static bool NamedLikeScreenSaver(const char* executablePath) {
     return true;
 }
 
+const DWORD defaultPreviewDelayUs = 30000;
+
+// The longest rest between frames taken from --delay, µs.
+static const DWORD longestDelayUs = 10000000;
+
+// The end of the argument that starts at `text`.
+static const char* ArgumentEnd(const char* text) {
+    while (*text != '\0' && !IsBlank(*text)) {
+        ++text;
+    }
+    return text;
+}
+
+// Whether the argument [begin, end) is `name` with one or two leading dashes.
+static bool IsOption(const char* begin, const char* end, const char* name) {
+    if (end - begin >= 2 && begin[0] == '-' && begin[1] == '-') {
+        begin += 2;
+    } else if (begin < end && begin[0] == '-') {
+        begin += 1;
+    } else {
+        return false;
+    }
+    for (; begin < end && *name != '\0'; ++begin, ++name) {
+        if (*begin != *name) {
+            return false;
+        }
+    }
+    return begin == end && *name == '\0';
+}
+
+// Reads --delay and --fps from the arguments after the mode's.
+static void ReadFrameOptions(const char* text, SaverRequest* request) {
+    while (true) {
+        while (IsBlank(*text)) {
+            ++text;
+        }
+        if (*text == '\0') {
+            return;
+        }
+        const char* end = ArgumentEnd(text);
+        if (IsOption(text, end, "fps")) {
+            request->showFrameRate = true;
+        } else if (IsOption(text, end, "delay")) {
+            const char* value = end;
+            while (IsBlank(*value)) {
+                ++value;
+            }
+            const char* valueEnd = ArgumentEnd(value);
+            DWORD delay = 0;
+            bool valid = value != valueEnd;
+            for (const char* digit = value; valid && digit < valueEnd; ++digit) {
+                valid = *digit >= '0' && *digit <= '9';
+                if (valid) {
+                    delay = delay * 10 + static_cast<DWORD>(*digit - '0');
+                    valid = delay <= longestDelayUs;
+                }
+            }
+            if (valid) {
+                request->frameDelayUs = delay;
+                end = valueEnd;
+            }
+        }
+        text = end;
+    }
+}
+
 SaverRequest ParseSaverCommandLine(const char* commandLine, const char* executablePath) {
     const char* text = commandLine != nullptr ? commandLine : "";
     while (IsBlank(*text)) {
@@ -104,10 +179,28 @@ SaverRequest ParseSaverCommandLine(const char* commandLine, const char* executab
         const char* rest = text + 2;
         if (*rest == '\0' || *rest == ':' || IsBlank(*rest)) {
             switch (letter) {
-                case 's':
-                    return {SaverMode::screen, nullptr};
-                case 'p':
-                    return {SaverMode::preview, ReadHandle(rest)};
+                case 's': {
+                    SaverRequest request = {SaverMode::screen, nullptr};
+                    ReadFrameOptions(rest, &request);
+                    return request;
+                }
+                case 'p': {
+                    SaverRequest request = {SaverMode::preview, ReadHandle(rest),
+                                            defaultPreviewDelayUs};
+                    // The options follow the handle.
+                    const char* options = rest;
+                    if (*options == ':') {
+                        ++options;
+                    }
+                    while (IsBlank(*options)) {
+                        ++options;
+                    }
+                    if (*options >= '0' && *options <= '9') {
+                        options = ArgumentEnd(options);
+                    }
+                    ReadFrameOptions(options, &request);
+                    return request;
+                }
                 case 'c':
                     return {SaverMode::settings, ReadHandle(rest)};
                 default:
@@ -203,6 +296,28 @@ static bool FollowPreviewParent() {
     return true;
 }
 
+// Drawn over each frame when the frame rate is shown: the frames a second,
+// counted anew about every second.
+static void DrawFrameRateCounter() {
+    const DWORD now = GetTickCount();
+    if (frameRate.framesCounted < 0) {
+        frameRate.countStartTick = now;
+        frameRate.framesCounted = 0;
+    }
+    ++frameRate.framesCounted;
+    const DWORD span = now - frameRate.countStartTick;
+    if (span >= 1000) {
+        frameRate.tenthsPerSecond = static_cast<int>(
+            (static_cast<int64_t>(frameRate.framesCounted) * 10000 + span / 2) / span);
+        frameRate.countStartTick = now;
+        frameRate.framesCounted = 0;
+    }
+    RECT area = {};
+    if (GetClientRect(mainWindow, &area)) {
+        DrawFrameRate(frameRate.tenthsPerSecond, area.right, area.bottom);
+    }
+}
+
 // The settings box, owned by `owner` when that is a window.
 static void ShowSettingsBox(HWND owner) {
     MessageBoxA(IsWindow(owner) ? owner : nullptr, settingsText, settingsCaption,
@@ -232,6 +347,9 @@ int RunScreenSaver(const SaverRequest& request) {
 
     runningMode = request.mode;
     previewParent = request.window;
+    // The rest after each frame in whole ms, to the nearest.
+    const DWORD frameDelayMs = (request.frameDelayUs + 500) / 1000;
+    void (*const afterDraw)(void) = request.showFrameRate ? DrawFrameRateCounter : nullptr;
     bool made = false;
     if (request.mode == SaverMode::screen) {
         GetCursorPos(&pointerAtStart);
@@ -249,7 +367,7 @@ int RunScreenSaver(const SaverRequest& request) {
         made = CreateSaverWindow(SaverWindowProc, WS_EX_TOPMOST, WS_POPUP, left, top, width, height,
                                  nullptr);
         if (made) {
-            RunFrameLoop(nullptr);
+            RunFrameLoop(nullptr, frameDelayMs, afterDraw);
             DestroyMainWindow(false);
         }
         ShowCursor(TRUE);
@@ -259,7 +377,7 @@ int RunScreenSaver(const SaverRequest& request) {
         made = CreateSaverWindow(SaverWindowProc, 0, WS_CHILD, 0, 0, area.right, area.bottom,
                                  previewParent);
         if (made) {
-            RunFrameLoop(FollowPreviewParent);
+            RunFrameLoop(FollowPreviewParent, frameDelayMs, afterDraw);
             // The parent may have taken the window along.
             if (IsWindow(mainWindow)) {
                 DestroyMainWindow(false);

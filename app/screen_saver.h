@@ -17,13 +17,23 @@ struct SaverRequest {
     SaverMode mode;
     HWND window;  // preview: the window to draw in; settings: the box's owner
                   // (nullptr: none); otherwise nullptr
+    DWORD frameDelayUs = 0;      // µs to rest after each frame before the next
+    bool showFrameRate = false;  // the frames a second drawn in a corner
 };
+
+// The rest after each frame of the preview (and so of an XScreenSaver hack)
+// unless --delay says otherwise, µs: XScreenSaver's GL hacks' own default.
+extern const DWORD defaultPreviewDelayUs;
 
 // What a command line asks for, read as Windows passes a screen saver its
 // arguments: the first one is /s, /p or /c (or with '-'; any case), a window
 // handle follows /p or /c after a space or a colon, as an unsigned decimal
 // number. /p without a valid handle asks for the preview in window nullptr,
-// which then ends at once. Anything else is ignored: the program's window,
+// which then ends at once. After the mode, "--delay MICROSECONDS" (or
+// "-delay") sets the rest after each frame, up to 10 s (the preview's
+// default is defaultPreviewDelayUs, the saver over the screen's none), and
+// "--fps" (or "-fps") shows the frame rate; a delay that is no unsigned
+// decimal number is ignored. Anything else is ignored: the program's window,
 // or, for an executable whose name ends in ".scr" (how Windows starts a
 // screen saver's settings), the settings box. commandLine: WinMain's, without
 // the program's name (nullptr counts as empty); executablePath: the file the

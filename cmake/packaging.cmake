@@ -107,6 +107,14 @@ else()
   install(FILES ${hackLinks}/debian/velquist DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
           COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES packaging/velquist.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  # MATE's and Xfce's screen savers list the hacks that have an entry with
+  # Categories=Screensaver in applications/screensavers/, as Debian's hack
+  # packages ship them; the package's names the installed hack.
+  set(HACK_EXEC ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/velquist)
+  configure_file(packaging/velquist-screensaver.desktop.in ${generated}/debian/screensavers/velquist.desktop
+                 @ONLY)
+  install(FILES ${generated}/debian/screensavers/velquist.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers COMPONENT debian EXCLUDE_FROM_ALL)
 
   # The desktop entry starts the program by its absolute path: the folder
   # it is in need not be on the PATH of whoever starts it (root's PATH on
@@ -136,6 +144,20 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELQUIST_MAINTAINER})
+  # The package's architecture is the program's, from the compiler's target
+  # (arm64 for an aarch64-linux-gnu cross build), not the build machine's,
+  # which is what CPack would ask dpkg for.
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE targetArchitecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET RESULT_VARIABLE architectureFound)
+  if(NOT architectureFound EQUAL 0 OR NOT targetArchitecture)
+    message(FATAL_ERROR "dpkg-architecture cannot name the Debian architecture of "
+                        "${CMAKE_LIBRARY_ARCHITECTURE} (Debian package dpkg-dev)")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${targetArchitecture})
+  # dpkg-shlibdeps, which CPack runs, looks up the libraries of that
+  # architecture with its objdump when told it is the host's (see the file).
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_target.cmake)
   # The libraries the program links (GL, GLU, Xlib, libpng, the C++ runtime)
   # become its dependencies, as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

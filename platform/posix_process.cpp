@@ -68,6 +68,7 @@ static const unsigned closeGraceSeconds = 5;
 static struct {
     volatile sig_atomic_t terminationSignal = 0;  // signal number caught, 0 for none
     volatile sig_atomic_t closingSignal = 0;      // the signal whose close is under way, 0 none
+    volatile sig_atomic_t firstEndingSignal = 0;  // the first signal caught in the run, 0 none
     volatile sig_atomic_t closingLostDisplay = 0;  // the close after a lost display is under way
     bool endingIgnored[3] = {};                   // by endingSignals: ignored at the start
     bool pipeIgnored = false;                     // SIGPIPE was ignored at the start
@@ -125,7 +126,7 @@ static void EndMessageBoxes(void) {
 
 // Ends the process at once as the signal does by default, with its usual
 // exit status. Asynchronous-signal-safe.
-static void EndBySignal(int signalNumber) {
+[[noreturn]] static void EndBySignal(int signalNumber) {
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = SIG_DFL;
@@ -150,6 +151,9 @@ static void OnTerminationSignal(int signalNumber) {
     }
     processState.closingSignal = signalNumber;
     processState.terminationSignal = signalNumber;
+    if (processState.firstEndingSignal == 0) {
+        processState.firstEndingSignal = signalNumber;
+    }
     alarm(closeGraceSeconds);
 }
 
@@ -220,6 +224,14 @@ bool layer::posix::TerminationRequested(void) {
 
 void layer::posix::ForgetTermination(void) {
     processState.terminationSignal = 0;
+}
+
+int layer::posix::FirstEndingSignal(void) {
+    return processState.firstEndingSignal;
+}
+
+void layer::posix::EndAsSignalled(int signalNumber) {
+    EndBySignal(signalNumber);
 }
 
 // Gives a child the signal dispositions the program started with.

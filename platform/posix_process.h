@@ -30,6 +30,12 @@ bool InProgramProcess(void);
 // Whether a termination signal came since the last ForgetTermination.
 bool TerminationRequested(void);
 void ForgetTermination(void);
+// The first termination signal the process caught, 0 for none: what a hack
+// that has torn down after it ends by (EndAsSignalled).
+int FirstEndingSignal(void);
+// Ends the process at once by the signal with its default disposition, as a
+// process that does not catch it ends: its exit status is the signal's.
+[[noreturn]] void EndAsSignalled(int signalNumber);
 
 // Whether a termination signal has ended message boxes: from then on no box
 // is shown on screen, its text goes to standard error.

@@ -9,17 +9,20 @@
 // What a port must provide (everything below is implemented in platform/):
 //
 //   kernel32  GetModuleHandleA, GetModuleFileNameA, GetTickCount,
+//             QueryPerformanceCounter, QueryPerformanceFrequency,
 //             GetLocalTime, GetLastError, SetLastError, FindResourceA,
 //             LoadResource, LockResource, SizeofResource, CreateMutexA,
 //             CloseHandle
 //   user32    RegisterClassA, UnregisterClassA, CreateWindowExA, DestroyWindow,
 //             IsWindow, ShowWindow, MoveWindow, SetForegroundWindow, SetFocus,
 //             GetClientRect, AdjustWindowRectEx, GetDC, ReleaseDC,
-//             PeekMessageA, TranslateMessage, DispatchMessageA, SendMessageA,
-//             PostMessageA, PostQuitMessage, DefWindowProcA, SetCapture,
+//             PeekMessageA, MsgWaitForMultipleObjects, TranslateMessage,
+//             DispatchMessageA, SendMessageA, PostMessageA, PostQuitMessage, DefWindowProcA, SetCapture,
 //             ReleaseCapture, GetCapture, GetCursorPos, ShowCursor,
 //             LoadCursorA, GetSystemMetrics, ChangeDisplaySettingsA,
-//             MessageBoxA
+//             EnumDisplaySettingsA, MessageBoxA
+//   dwmapi    DwmIsCompositionEnabled, DwmFlush (the layer's desktop does
+//             not compose: its own frame pacing waits for the display)
 //   gdi32     ChoosePixelFormat, SetPixelFormat, DescribePixelFormat,
 //             SwapBuffers
 //   opengl32  wglCreateContext, wglDeleteContext, wglMakeCurrent,
@@ -30,7 +33,12 @@
 //             saver's: --root or -root is /p with the window XScreenSaver
 //             names in XSCREENSAVER_WINDOW (else the root window),
 //             --window-id ID or -window-id ID (decimal, or hex after 0x) is
-//             /p with that window, --window is no argument at all
+//             /p with that window, --window is no argument at all; with
+//             --delay MICROSECONDS and --fps (or -delay, -fps) following
+//             the /p argument as "--delay N" and "--fps"; a
+//             hack asked to end by SIGTERM, SIGINT or SIGHUP tears down as
+//             the program does and then ends by that signal, as the
+//             daemon's own hacks end
 //
 // Messages the layer generates: WM_NCCREATE and WM_CREATE (from
 // CreateWindowExA, lParam a CREATESTRUCTA), WM_SIZE and WM_SHOWWINDOW (from
@@ -96,7 +104,9 @@
 //               and the system's arrow is what shows.
 //   boxes       MessageBoxA shows SDL's box; where SDL cannot, zenity's or
 //               xmessage's, and with neither, its caption and text go to
-//               standard error. Those fallbacks offer only OK.
+//               standard error. Those fallbacks offer only OK. Lines too
+//               long for the screen the box opens on are cut at blanks, as
+//               Windows wraps a box's text.
 //   modules     GetModuleHandleA knows only the executable; its resources
 //               are the table built from the same .rc that windres compiles.
 //               GetModuleFileNameA gives the path the process was started by
@@ -106,6 +116,9 @@
 //               second CreateMutexA of the name, in any process of the user,
 //               gets ERROR_ALREADY_EXISTS. Nothing waits on them; ownership
 //               and security attributes are not modelled.
+//   waiting     MsgWaitForMultipleObjects waits on no handles, only for
+//               messages; a termination signal may be seen only when its
+//               wait ends.
 //   metrics     GetSystemMetrics knows the screen and the virtual screen
 //               (SM_CXSCREEN, SM_CYSCREEN, SM_XVIRTUALSCREEN to
 //               SM_CYVIRTUALSCREEN, SM_CMONITORS); anything else is 0.
@@ -118,6 +131,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <dwmapi.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -283,6 +297,17 @@ typedef struct _devicemodeA {
     DWORD dmPanningHeight;
 } DEVMODEA;
 
+typedef int32_t HRESULT;
+typedef union _LARGE_INTEGER {
+    int64_t QuadPart;
+} LARGE_INTEGER;
+
+#define S_OK ((HRESULT)0)
+// What DwmFlush answers where the desktop does not compose.
+#define DWM_E_COMPOSITIONDISABLED ((HRESULT)0x80263001)
+// EnumDisplaySettingsA's mode number for the mode the display shows now.
+#define ENUM_CURRENT_SETTINGS ((DWORD)-1)
+
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;
     LPVOID lpSecurityDescriptor;
@@ -394,6 +419,13 @@ typedef struct _SYSTEMTIME {
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
+// MsgWaitForMultipleObjects
+#define QS_ALLINPUT 0x04FF
+#define WAIT_OBJECT_0 0x00000000
+#define WAIT_TIMEOUT 0x00000102
+#define WAIT_FAILED 0xFFFFFFFF
+#define INFINITE 0xFFFFFFFF
+
 // Virtual-key codes (letters and digits are their upper-case ASCII codes)
 #define VK_LBUTTON 0x01
 #define VK_RBUTTON 0x02
@@ -487,6 +519,9 @@ extern "C" {
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 DWORD WINAPI GetTickCount(void);
+// A monotonic count of CLOCK_MONOTONIC's nanoseconds; the frequency is 10^9.
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 void WINAPI GetLocalTime(SYSTEMTIME* localTime);
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD errorCode);
@@ -514,6 +549,11 @@ BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle
 HDC WINAPI GetDC(HWND window);
 int WINAPI ReleaseDC(HWND window, HDC deviceContext);
 BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMsg);
+// Waits until a message is there to take or `milliseconds` have passed
+// (WAIT_OBJECT_0, WAIT_TIMEOUT). The layer waits on no handles: `count`
+// must be 0, and the wake mask is taken as QS_ALLINPUT.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                       DWORD milliseconds, DWORD wakeMask);
 BOOL WINAPI TranslateMessage(const MSG* msg);
 LRESULT WINAPI DispatchMessageA(const MSG* msg);
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -528,7 +568,15 @@ int WINAPI ShowCursor(BOOL show);
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName);
 int WINAPI GetSystemMetrics(int index);
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
+// Only ENUM_CURRENT_SETTINGS of the main display (deviceName NULL): its
+// width, height, colour depth and refresh rate (dmDisplayFrequency, 0 when
+// the display does not tell).
+BOOL WINAPI EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// dwmapi: the desktop never composes here.
+HRESULT WINAPI DwmIsCompositionEnabled(BOOL* enabled);
+HRESULT WINAPI DwmFlush(void);
 
 // gdi32
 int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request);

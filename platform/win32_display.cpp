@@ -122,3 +122,37 @@ int WINAPI GetSystemMetrics(int index) {
             return 0;
     }
 }
+
+// Public: the main display's current mode; any other mode number or device
+// fails (ERROR_INVALID_PARAMETER).
+BOOL WINAPI EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
+    LAYER_FAIL_IF_ASKED(FALSE, ERROR_INVALID_PARAMETER);
+    SDL_DisplayMode current = {};
+    if (deviceName != nullptr || modeNumber != ENUM_CURRENT_SETTINGS || mode == nullptr ||
+        !layer::EnsureVideo() || SDL_GetCurrentDisplayMode(0, &current) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    mode->dmPelsWidth = static_cast<DWORD>(current.w);
+    mode->dmPelsHeight = static_cast<DWORD>(current.h);
+    mode->dmBitsPerPel = SDL_BITSPERPIXEL(current.format);
+    mode->dmDisplayFrequency =
+        static_cast<DWORD>(current.refresh_rate > 0 ? current.refresh_rate : 0);
+    return TRUE;
+}
+
+// Public: the layer's desktop does not compose (its frame pacing waits for
+// the display instead).
+HRESULT WINAPI DwmIsCompositionEnabled(BOOL* enabled) {
+    layer::CountCall(__func__);
+    if (enabled != nullptr) {
+        *enabled = FALSE;
+    }
+    return S_OK;
+}
+
+// Public: nothing to wait for without composition.
+HRESULT WINAPI DwmFlush(void) {
+    layer::CountCall(__func__);
+    return DWM_E_COMPOSITIONDISABLED;
+}

@@ -7,7 +7,22 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "platform/posix_process.h"
 #include "platform/x11_window.h"
+
+// Whether the process runs as a hack (one of XScreenSaver's options came).
+static bool runningAsHack = false;
+
+// At the very end of the exit, after every other exit handler: a hack asked
+// to end by a signal has torn down and now ends by that signal, as the
+// daemon's own hacks do, so that the daemon logs an ending by SIGTERM rather
+// than an exit; the windowed program keeps its exit code.
+static void EndHackAsSignalled(void) {
+    const int signalNumber = layer::posix::FirstEndingSignal();
+    if (runningAsHack && signalNumber != 0) {
+        layer::posix::EndAsSignalled(signalNumber);
+    }
+}
 
 // The command line as WinMain gets it: the arguments after the program name,
 // separated by spaces (arguments containing spaces are quoted).
@@ -48,6 +63,25 @@ static std::string PreviewOf(unsigned long id) {
     return id != 0 ? "/p " + std::to_string(id) : "/p";
 }
 
+// XScreenSaver's frame options, --delay MICROSECONDS and --fps (or with one
+// dash), as the screen saver reads them after its own arguments; a delay
+// that is not a plain number is left out.
+static std::string FrameOptionsOf(int argc, char** argv) {
+    std::string options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option(argv[i]);
+        if (option == "--fps" || option == "-fps") {
+            options += " --fps";
+        } else if ((option == "--delay" || option == "-delay") && i + 1 < argc) {
+            const std::string value(argv[++i]);
+            if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
+                options += " --delay " + value;
+            }
+        }
+    }
+    return options;
+}
+
 // Whether the arguments carry one of XScreenSaver's options for a hack, and
 // if so the command line they stand for: --root or -root draws on the window
 // in XSCREENSAVER_WINDOW (else on the root window), --window-id ID or
@@ -63,7 +97,7 @@ static bool HackCommandLine(int argc, char** argv, std::string* line, bool* badI
             if (id == 0) {
                 id = layer::x11::RootWindowId();
             }
-            *line = PreviewOf(id);
+            *line = PreviewOf(id) + FrameOptionsOf(argc, argv);
             return true;
         }
         if (option == "--window-id" || option == "-window-id") {
@@ -79,7 +113,7 @@ static bool HackCommandLine(int argc, char** argv, std::string* line, bool* badI
                 std::fflush(stderr);
                 *badId = true;
             }
-            *line = PreviewOf(id);
+            *line = PreviewOf(id) + FrameOptionsOf(argc, argv);
             return true;
         }
         if (option == "--window" || option == "-window") {
@@ -94,11 +128,16 @@ static bool HackCommandLine(int argc, char** argv, std::string* line, bool* badI
 // SW_SHOWDEFAULT). argc/argv: the process arguments.
 // The layer's first call (GetModuleHandleA here) starts it: from then on
 // every ending from outside is a close request.
+// A hack ended by a signal ends by it once the exit is done (registered
+// before the layer's own exit handlers, so it runs after them).
 int main(int argc, char** argv) {
+    std::atexit(EndHackAsSignalled);
     const HINSTANCE executable = GetModuleHandleA(nullptr);
     std::string commandLine;
     bool badId = false;
-    if (!HackCommandLine(argc, argv, &commandLine, &badId)) {
+    if (HackCommandLine(argc, argv, &commandLine, &badId)) {
+        runningAsHack = !commandLine.empty();
+    } else {
         commandLine = CommandLineOf(argc, argv);
     }
     if (badId) {

@@ -24,11 +24,15 @@
 // xmessage) that the program waits for, watched by the POSIX backend: such a
 // child never outlives the program, and a termination signal ends it at
 // once, so that the program can go on to close.
+#include "platform/win32_message_box.h"
+
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,67 @@ static struct {
 
 // Exit status xmessage gives when its OK button is pressed (or Return).
 static const int xmessageOkStatus = 101;
+
+// The widest a character of the boxes' X core fonts is at 100 %, px (SDL's
+// box and xmessage's "fixed" draw 6 to 8).
+static const int boxCharacterWidth = 8;
+// The share of the screen's width a box's text may take.
+static const double boxShareOfScreen = 0.75;
+// The fewest characters a line of a box is cut to, however narrow the screen.
+static const size_t boxFewestColumns = 30;
+
+std::string layer::WrapBoxText(const std::string& text, size_t columns) {
+    std::string wrapped;
+    size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos) {
+            lineEnd = text.size();
+        }
+        size_t start = lineStart;
+        while (lineEnd - start > columns) {
+            size_t cut = text.rfind(' ', start + columns);
+            if (cut == std::string::npos || cut <= start) {
+                cut = text.find(' ', start + columns);  // one long word: cut after it
+                if (cut == std::string::npos || cut >= lineEnd) {
+                    break;
+                }
+            }
+            wrapped.append(text, start, cut - start);
+            wrapped += '\n';
+            start = cut + 1;
+        }
+        wrapped.append(text, start, lineEnd - start);
+        if (lineEnd == text.size()) {
+            break;
+        }
+        wrapped += '\n';
+        lineStart = lineEnd + 1;
+    }
+    return wrapped;
+}
+
+// How many characters a line of a box may have on the screen the box opens
+// on (the owner's, else the first), at the desktop's scale.
+static size_t BoxColumns(HWND owner) {
+    PlatformWindow* ownerRecord = layer::FindWindowRecord(owner);
+    int display = ownerRecord != nullptr && ownerRecord->sdlWindow != nullptr
+                      ? SDL_GetWindowDisplayIndex(ownerRecord->sdlWindow)
+                      : 0;
+    SDL_Rect bounds = {};
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+        display = 0;
+        if (SDL_GetDisplayBounds(display, &bounds) != 0) {
+            return static_cast<size_t>(-1);  // the screen is unknown: as written
+        }
+    }
+    // SDL counts the bounds in the desktop's units where it scales (Wayland),
+    // in pixels on X11; the boxes' fonts grow with the scale on X11 only.
+    const bool x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    const double scale = x11 ? layer::BoxScale() : 1.0;
+    const double columns = bounds.w * boxShareOfScreen / (boxCharacterWidth * std::max(1.0, scale));
+    return std::max(boxFewestColumns, static_cast<size_t>(columns));
+}
 
 // The kind of box Windows shows for the icon flags of `type`.
 enum BoxKind { informationBox, warningBox, errorBox };
@@ -166,18 +231,22 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // dismissed, a preview switched), nobody is there to see one.
     if (!layer::posix::BoxesEnded() && !layer::x11::ForeignHostGone() && DisplayUsable()) {
         const bool watched = layer::posix::BeginBox();
+        // SDL's box and xmessage's are as wide as the longest line: lines
+        // are cut to fit the screen (zenity wraps by itself).
+        const std::string fitted = layer::WrapBoxText(shownText, BoxColumns(owner));
         // Each way is tried while the display answers; a box that ended as
         // the display broke was not seen.
         const bool scaled = layer::BoxScale() > 1.0;
-        bool shown = !scaled && ShowSdlBox(owner, shownText, shownCaption, kind) && DisplayUsable();
+        bool shown =
+            !scaled && ShowSdlBox(owner, fitted.c_str(), shownCaption, kind) && DisplayUsable();
         if (!shown && !layer::posix::BoxesEnded() && DisplayUsable()) {
             shown = ShowZenityBox(shownText, shownCaption, kind) && DisplayUsable();
         }
         if (!shown && !layer::posix::BoxesEnded() && DisplayUsable()) {
-            shown = ShowXmessageBox(shownText, shownCaption) && DisplayUsable();
+            shown = ShowXmessageBox(fitted.c_str(), shownCaption) && DisplayUsable();
         }
         if (!shown && !layer::posix::BoxesEnded() && scaled && DisplayUsable()) {
-            shown = ShowSdlBox(owner, shownText, shownCaption, kind) && DisplayUsable();
+            shown = ShowSdlBox(owner, fitted.c_str(), shownCaption, kind) && DisplayUsable();
         }
         layer::posix::EndBox(watched);
         // A box ended by a termination signal was not answered (whatever its

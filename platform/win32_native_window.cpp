@@ -60,7 +60,16 @@ static bool CreateNativeWindowFrom(PlatformWindow* record) {
     record->sdlHasGl = true;
     SDL_GetWindowSize(native, &record->clientWidth, &record->clientHeight);
     layer::x11::WatchWindow(native, record->title.c_str(), &record->x11);
-    layer::x11::FollowForeignWindow(native);
+    int width = 0;
+    int height = 0;
+    if (layer::x11::FollowForeignWindow(native, &width, &height) &&
+        (width != record->clientWidth || height != record->clientHeight)) {
+        // Resized while SDL took it: the program hears the size it has now.
+        record->clientWidth = width;
+        record->clientHeight = height;
+        record->sizeAgain = true;
+    }
+    record->sizeCheckDue = true;
     return true;
 }
 
@@ -156,6 +165,20 @@ void layer::GiveIconAfterFirstFrame(HWND window) {
         window->iconDue = false;
         layer::x11::SetIcon(window->sdlWindow, layer::ExecutableIcon());
     }
+}
+
+void layer::CheckSizeAfterFirstFrame(HWND window) {
+    if (!window->sizeCheckDue) {
+        return;
+    }
+    window->sizeCheckDue = false;
+    int width = 0;
+    int height = 0;
+    if (layer::x11::ForeignWindowSize(window->foreignId, &width, &height)) {
+        window->clientWidth = width;
+        window->clientHeight = height;
+    }
+    window->sizeAgain = true;
 }
 
 void layer::DestroyNativeWindow(HWND window) {

@@ -18,6 +18,12 @@ bool CreateNativeWindow(HWND window, bool opengl);
 // any other window, or after the first frame. Called at every swap, with a
 // window the caller has found live: nothing is looked up.
 void GiveIconAfterFirstFrame(HWND window);
+// After the first frame of a foreign window's child, its size is read once
+// more and WM_SIZE sent again with it at the next PeekMessageA: a resize
+// the program heard before its window was set up is not left behind.
+// Nothing for any other window or frame. Called at every swap, like
+// GiveIconAfterFirstFrame.
+void CheckSizeAfterFirstFrame(HWND window);
 // Destroys a window's native window, if it has one.
 void DestroyNativeWindow(HWND window);
 // Whether the native window is gone from under the layer: destroyed by

@@ -268,6 +268,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
     layer::NoteFrameSwapped();
     record->firstFrameDue = false;
     layer::GiveIconAfterFirstFrame(record);
+    layer::CheckSizeAfterFirstFrame(record);
     layer::PaceAfterSwap(record->sdlWindow);
     ++contextState.swapCount;
     if (contextState.swapHook != nullptr) {

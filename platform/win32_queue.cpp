@@ -234,6 +234,24 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
     return FALSE;
 }
 
+// Public: waits in SDL's queue until an event comes or the time is up; a
+// message already waiting (posted, input, a close request) ends it at once.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD milliseconds,
+                                       DWORD) {
+    LAYER_FAIL_IF_ASKED(WAIT_FAILED, ERROR_INVALID_PARAMETER);
+    if (count != 0 || handles != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    if (!queueState.posted.empty() || !queueState.input.empty() || queueState.quitPosted ||
+        layer::posix::TerminationRequested() || !layer::VideoStarted() || layer::DisplayLost()) {
+        return WAIT_OBJECT_0;
+    }
+    const int wait =
+        milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF));
+    return SDL_WaitEventTimeout(nullptr, wait) == 1 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
 // Public: for a WM_KEYDOWN (WM_SYSKEYDOWN) that types a character, posts the
 // WM_CHAR (WM_SYSCHAR) with the same lParam. TRUE for key messages.
 BOOL WINAPI TranslateMessage(const MSG* msg) {

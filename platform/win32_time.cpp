@@ -27,6 +27,28 @@ DWORD WINAPI GetTickCount(void) {
     return layer::TickCount();
 }
 
+// Public: CLOCK_MONOTONIC in ns.
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
+    LAYER_FAIL_IF_ASKED(FALSE, ERROR_INVALID_PARAMETER);
+    if (count == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    count->QuadPart = static_cast<int64_t>(layer::posix::MonotonicNs());
+    return TRUE;
+}
+
+// Public: the counter's ticks a second.
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    LAYER_FAIL_IF_ASKED(FALSE, ERROR_INVALID_PARAMETER);
+    if (frequency == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    frequency->QuadPart = 1000000000LL;
+    return TRUE;
+}
+
 // Public: fills *localTime with the local date and time (local time zone,
 // milliseconds included), or with the time a test fixed. Can't fail.
 void WINAPI GetLocalTime(SYSTEMTIME* localTime) {

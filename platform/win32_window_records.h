@@ -60,6 +60,8 @@ struct PlatformWindow {
     bool fullscreen;                        // made as a fullscreen window of the display mode
     bool sizeAgain;                         // WM_SIZE is sent again at the next PeekMessageA
     bool iconDue;                           // the native window gets its icon after its first frame
+    bool sizeCheckDue;                      // a foreign window's child: its size is read again
+                                            // after its first frame
     bool firstFrameDue;                     // made for OpenGL, not swapped yet (see PeekMessageA)
     PlatformDeviceContext* deviceContext;   // its own device context
     int pixelFormat;                        // format number set by SetPixelFormat, 0 before

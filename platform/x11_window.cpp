@@ -202,15 +202,23 @@ bool layer::x11::ForeignHostGone(void) {
                                 &attributes) == 0;
 }
 
-void layer::x11::FollowForeignWindow(SDL_Window* native) {
+bool layer::x11::FollowForeignWindow(SDL_Window* native, int* width, int* height) {
     Display* display = nullptr;
     unsigned long id = 0;
     XWindowAttributes attributes = {};
     if (layer::x11::DisplayLost() || !layer::x11::NativeWindowIds(native, &display, &id) ||
         XGetWindowAttributes(display, id, &attributes) == 0) {
-        return;
+        return false;
     }
     XSelectInput(display, id, attributes.your_event_mask | StructureNotifyMask);
+    // The size SDL read when it took the window may be older than the
+    // selection: the window's owner may have resized it in between.
+    if (XGetWindowAttributes(display, id, &attributes) == 0) {
+        return false;
+    }
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
 }
 
 void layer::x11::SetIcon(SDL_Window* native, const std::vector<unsigned long>& icon) {

@@ -80,7 +80,10 @@ bool ForeignHostGone(void);
 // destruction, as of the layer's own windows (StructureNotifyMask, beside
 // whatever that connection selected on it already; its owner's selections
 // are its own).
-void FollowForeignWindow(SDL_Window* native);
+// Then, the request made, its size in px on that same connection: a resize
+// before the request is in that size and one after it comes as an event, so
+// none goes unnoticed. False when the size cannot be read.
+bool FollowForeignWindow(SDL_Window* native, int* width, int* height);
 
 }  // namespace x11
 }  // namespace layer

@@ -16,8 +16,29 @@ install_missing_packages() {
     sudo="sudo"
   fi
   echo "Installing: ${missing[*]}"
+  add_foreign_architectures "$sudo" "${missing[@]}" || return 1
   $sudo apt-get update -q || return 1
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Adds to dpkg the foreign architectures that the named packages are given
+# with ("libgl-dev:arm64"), those it does not have yet; the first argument is
+# the command to run dpkg through ("sudo", or "" as root). The next apt-get
+# update reads those architectures' package lists, and an install of their
+# packages brings the build machine's own copies of the same libraries to the
+# same versions (multiarch packages must match).
+add_foreign_architectures() {
+  local sudo=$1 package architecture
+  shift
+  for package in "$@"; do
+    [[ $package == *:* ]] || continue
+    architecture=${package##*:}
+    if [ "$architecture" != "$(dpkg --print-architecture)" ] &&
+       ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+      echo "Adding the foreign architecture $architecture to dpkg"
+      $sudo dpkg --add-architecture "$architecture" || return 1
+    fi
+  done
 }
 
 # The packages of the named groups of scripts/packages.txt, one a line; fails

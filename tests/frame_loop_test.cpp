@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/frame_pacing.h"
 #include "app/key_table.h"
 #include "app/main_window.h"
 #include "core/shared_state.h"
@@ -225,6 +226,45 @@ TEST(FrameLoopTest, FloatingPointExceptionsAreMaskedForTheWholeRun) {
 }
 
 // The real loop over the tick counter's wrap: the clock keeps rising smoothly.
+TEST(FrameLoopTest, RestLeftCountsDownAcrossTheTickWrap) {
+    const struct {
+        DWORD lastSwap, delay, tick, left;
+    } cases[] = {
+        {1000, 30, 1000, 30}, {1000, 30, 1029, 1},
+        {1000, 30, 1030, 0},  {1000, 30, 5000, 0},
+        {1000, 0, 1000, 0},   {0xFFFFFFF0u, 30, 0xFFFFFFF0u + 20, 10},  // across the wrap
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RestLeftMs(c.lastSwap, c.delay, c.tick), c.left)
+            << c.lastSwap << " + " << c.delay << " at " << c.tick;
+    }
+}
+
+// Resting a minute after its first frame, the loop still handles at once
+// the close that comes meanwhile, and draws no second frame.
+TEST(FrameLoopTest, MessagesEndTheRestBetweenFrames) {
+    run = LoopRun();
+    run.onSwap = [](int swap) {
+        if (swap == 1) {
+            Post(WM_CLOSE, 0);
+        }
+    };
+    memset(keyDown, 0, sizeof(keyDown));
+    appInstance = GetModuleHandleA(nullptr);
+    PlatformSetMessageBoxHook(IgnoreBox);
+    PlatformSetSwapHook(RecordSwap);
+    ASSERT_TRUE(CreateMainWindow(800, 600, false, 32));
+    const DWORD start = GetTickCount();
+    const int result = RunFrameLoop(nullptr, 60000);
+    const DWORD took = GetTickCount() - start;
+    DestroyMainWindow(false);
+    PlatformSetSwapHook(nullptr);
+    PlatformSetMessageBoxHook(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(run.swaps, 1);
+    EXPECT_LT(took, 50000u) << "the close waited for the rest to end";
+}
+
 TEST(FrameLoopTest, ClockRisesSmoothlyAcrossTheTickWrap) {
     PlatformSetTickCountOffset(0u - GetTickCount() - 300u);  // wraps 300 ms from now
     RunProgram([](int) {
@@ -238,4 +278,45 @@ TEST(FrameLoopTest, ClockRisesSmoothlyAcrossTheTickWrap) {
         EXPECT_GE(run.clock[i], run.clock[i - 1]) << "frame " << i;
         EXPECT_LE(run.clock[i] - run.clock[i - 1], 300) << "frame " << i;
     }
+}
+
+// Frames that come faster than the display shows them are kept to its
+// refresh: by DwmFlush where the desktop composes, by a timed wait where it
+// does not or where the flush does not hold them; frames at the display's
+// own pace are left alone.
+TEST(FramePacingTest, EarlyFramesTurnToTheFlushThenToTheTimedWait) {
+    const int64_t period = 1000;  // one refresh, in counter ticks
+    struct Case {
+        int64_t interval;  // ticks between swaps
+        bool composed;
+        PacingWay wayAfterTen;
+    } cases[] = {
+        {1000, true, PacingWay::display},  // the swap waits for the display
+        {600, false, PacingWay::display},  // slower than half a refresh: not early
+        {400, false, PacingWay::timed},
+        {400, true, PacingWay::flush},
+    };
+    for (const Case& c : cases) {
+        PacingState state;
+        PacingWay way = PacingWay::display;
+        for (int swap = 1; swap <= earlySwapsToPace + 2; ++swap) {
+            way = NoteSwap(&state, swap * c.interval, period, c.composed);
+        }
+        EXPECT_EQ(way, c.wayAfterTen) << "every " << c.interval << " ticks";
+    }
+    // A flush that does not hold the frames either gives way to the timed wait.
+    PacingState state;
+    int64_t now = 0;
+    for (int swap = 0; swap < 3 * earlySwapsToPace; ++swap) {
+        now += 100;
+        NoteSwap(&state, now, period, true);
+    }
+    EXPECT_EQ(state.way, PacingWay::timed);
+    // Timed: each next frame one refresh after the last one due.
+    const int64_t due = state.nextDue;
+    NoteSwap(&state, due, period, true);
+    EXPECT_EQ(state.nextDue, due + period);
+    // A frame that comes late sets the next one a refresh after itself.
+    NoteSwap(&state, due + 5 * period, period, true);
+    EXPECT_EQ(state.nextDue, due + 6 * period);
 }

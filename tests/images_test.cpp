@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/own_programs.h"
+
 static std::vector<unsigned char> ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(file),
@@ -227,7 +229,7 @@ TEST(ImageGenerator, RedrawsTheCommittedImagesByteForByte) {
     ASSERT_EQ(access(generator.c_str(), X_OK), 0) << generator << " has not been built";
     char outDir[] = "/tmp/make_images_XXXXXX";
     ASSERT_NE(mkdtemp(outDir), nullptr);
-    std::string command = "'" + generator + "' '" + outDir + "'";
+    std::string command = OwnProgramCommand("'" + generator + "' '" + outDir + "'");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* name : {"watchFace.bmp", "Reflection.bmp"}) {
         SCOPED_TRACE(name);

@@ -15,6 +15,7 @@
 
 #include "platform/test_seam.h"
 #include "tests/gl_support.h"
+#include "tests/own_programs.h"
 
 const char* const LayerTest::className = "LayerTest";
 std::vector<Seen> LayerTest::seen;
@@ -201,12 +202,7 @@ pid_t StartSelf(const std::string& display, const std::vector<std::string>& argu
         }
         std::vector<std::string> words = {"test"};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(&word[0]);
-        }
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
+        ExecOwnProgram(SelfPath(), words);
         _exit(127);
     }
     return child;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assets/mesh_tables.h"
+#include "tests/own_programs.h"
 
 struct Mesh {
     const char* name;
@@ -573,7 +574,8 @@ TEST(GeneratedTablesTest, CommittedTablesEqualTheGeneratorsOutput) {
     const int descriptor = mkstemp(temporary);
     ASSERT_GE(descriptor, 0);
     close(descriptor);
-    const std::string command = std::string("\"") + BINARY_DIR "/make_meshes\" " + temporary;
+    const std::string command =
+        OwnProgramCommand(std::string("\"") + BINARY_DIR "/make_meshes\" " + temporary);
     const int status = system(command.c_str());
     const std::string generated = ReadFile(temporary);
     remove(temporary);

@@ -25,6 +25,7 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 #include "tests/layer_fixture.h"
+#include "tests/own_programs.h"
 
 // Standard error of the test process, caught in a file while it lives.
 class CaughtStandardError {
@@ -184,7 +185,9 @@ TEST_F(EndingTest, TerminationSignalsAskEveryWindowToClose) {
 // ignores it): a second signal ends the process at once, and a single one
 // after a few seconds, each as the signal ends a process by default.
 TEST_F(EndingTest, AStuckCloseEndsOnASecondSignalOrAfterItsGrace) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Each death test runs in a new start of this program; under an emulator,
+    // which cannot start one, in a fork of it.
+    GTEST_FLAG_SET(death_test_style, std::string(EMULATOR).empty() ? "threadsafe" : "fast");
     EXPECT_EXIT(
         {
             NewWindow();

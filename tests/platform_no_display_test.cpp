@@ -17,6 +17,7 @@
 
 #include "platform/test_seam.h"
 #include "platform/win32.h"
+#include "tests/own_programs.h"
 
 // Forgets every display, before the layer first looks for one.
 static void NoDisplay() {
@@ -150,7 +151,7 @@ TEST(EnvironmentFaultTest, EnvironmentFaultsHitTheNamedCalls) {
     if (child == 0) {
         setenv("PLATFORM_FAULT_CHILD", "1", 1);
         setenv("WIN32_LAYER_FAIL", "RegisterClassA, GetTickCount:2,NoSuchCall:1", 1);
-        execl("/proc/self/exe", "platform_no_display_test", static_cast<char*>(nullptr));
+        ExecOwnProgram(SelfPath(), {"platform_no_display_test"});
         _exit(127);
     }
     int status = 0;
@@ -160,11 +161,13 @@ TEST(EnvironmentFaultTest, EnvironmentFaultsHitTheNamedCalls) {
 }
 
 TEST(ChildClockTest, LocalTimeFollowsFaketime) {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    std::string command =
-        std::string("PLATFORM_TIME_CHILD=1 TZ=UTC0 faketime '2020-01-02 03:04:05' ") + self +
-        " 2>&1";
+    const std::string self = SelfPath();
+    ASSERT_FALSE(self.empty());
+    // libfaketime preloaded directly (as the faketime command does), the
+    // build's own architecture's: the clock starts at that time and runs on.
+    std::string command = std::string("PLATFORM_TIME_CHILD=1 TZ=UTC0 LD_PRELOAD=") +
+                          FAKETIME_LIBRARY + " FAKETIME='@2020-01-02 03:04:05' " +
+                          "DONT_FAKE_MONOTONIC=1 " + OwnProgramCommand("'" + self + "'") + " 2>&1";
     FILE* child = popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     std::string output;
@@ -174,7 +177,7 @@ TEST(ChildClockTest, LocalTimeFollowsFaketime) {
         output.append(buffer, length);
     }
     int status = pclose(child);
-    EXPECT_EQ(status, 0) << "is faketime installed? " << output;
+    EXPECT_EQ(status, 0) << "is " << FAKETIME_LIBRARY << " installed? " << output;
     // The child's last line (gtest's banner comes before it).
     const std::string expected = "2020-01-02 03:04\n";
     EXPECT_TRUE(output.size() >= expected.size() &&

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/test_seam.h"
+#include "platform/win32_message_box.h"
 #include "platform/win32.h"
 #include "platform/x11_connection.h"
 #include "tests/layer_fixture.h"
@@ -323,6 +324,26 @@ TEST(LocalTimeTest, FollowsAChangeOfTheZoneFileDuringTheRun) {
         unsetenv("TZ");
     }
     tzset();
+}
+
+// A box's text is cut into lines that fit the screen, at blanks only.
+TEST(MessageBoxTest, LongLinesAreCutAtBlanksToFitTheScreen) {
+    const struct {
+        const char* text;
+        size_t columns;
+        const char* wrapped;
+    } cases[] = {
+        {"short line", 30, "short line"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"one two three", 7, "one two\nthree"},  // a line of exactly the columns stays
+        {"first\n\nsecond paragraph here", 10, "first\n\nsecond\nparagraph\nhere"},
+        {"averyveryverylongword and more", 8, "averyveryverylongword\nand more"},
+        {"trailing\n", 4, "trailing\n"},
+        {"", 10, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(layer::WrapBoxText(c.text, c.columns), c.wrapped) << c.text;
+    }
 }
 
 struct BoxSeen {

@@ -20,6 +20,7 @@
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 #include "tests/layer_fixture.h"
+#include "tests/own_programs.h"
 
 // Every allocation through operator new in this test program is counted,
 // so a test can tell that a stretch of calls allocates nothing. (The
@@ -274,8 +275,8 @@ TEST_F(WindowTest, WindowManagerCloseRequestArrivesAsScClose) {
     EXPECT_NE(properties.find(title), std::string::npos) << properties;
 
     // A real WM_DELETE_WINDOW, as a window manager sends it.
-    command = std::string(BINARY_DIR) + "/tests/send_close_request " +
-              std::to_string(static_cast<unsigned long>(info.info.x11.window));
+    command = OwnProgramCommand(std::string(BINARY_DIR) + "/tests/send_close_request " +
+                                std::to_string(static_cast<unsigned long>(info.info.x11.window)));
     ASSERT_EQ(system(command.c_str()), 0) << command;
     MSG msg;
     ASSERT_TRUE(WaitFor(WM_SYSCOMMAND, &msg)) << "no WM_SYSCOMMAND after the close request";

@@ -7,6 +7,7 @@
 #include "app/frame_loop.h"
 #include "core/shared_state.h"
 #include "platform/test_seam.h"
+#include "scene/frame_rate.h"
 #include "scene/scene.h"
 #include "tests/gl_support.h"
 
@@ -256,4 +257,48 @@ TEST(DrawFrameTest, CrystalIsDrawnWithoutTheReflectionImage) {
     glBindTexture(GL_TEXTURE_2D, reflectionTexture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.data());
     showDial = true;
+}
+
+// The frame-rate counter is drawn in the lower left corner over the frame,
+// in the digits it shows, and leaves the scene's GL state as it found it.
+static void DrawCounter() {
+    DrawFrameRate(297, 400, 300);
+}
+
+TEST(FrameRateTest, DrawsItsDigitsInTheCornerAndKeepsTheScenesState) {
+    ASSERT_TRUE(SceneReady());
+    const std::array<float, 16> projection = ReadMatrix(GL_PROJECTION_MATRIX);
+    const std::array<float, 16> modelview = ReadMatrix(GL_MODELVIEW_MATRIX);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    GLfloat colour[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+
+    // "29.7": 2 (5 segments), 9 (6), the point (1), 7 (3), all in the corner.
+    const std::vector<FeedbackPrimitive> lines = CaptureFeedback(DrawCounter);
+    EXPECT_EQ(lines.size(), 15u);
+    for (const FeedbackPrimitive& line : lines) {
+        EXPECT_EQ(line.kind, static_cast<GLenum>(GL_LINE_TOKEN));
+        for (const auto& point : line.points) {
+            EXPECT_LT(point[0], 100.0f);
+            EXPECT_LT(point[1], 50.0f);
+        }
+    }
+    EXPECT_EQ(DigitSegments(8), 0x7F);
+    EXPECT_EQ(DigitSegments(10), 0);
+
+    EXPECT_EQ(ReadMatrix(GL_PROJECTION_MATRIX), projection);
+    EXPECT_EQ(ReadMatrix(GL_MODELVIEW_MATRIX), modelview);
+    GLint modeAfter = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &modeAfter);
+    EXPECT_EQ(modeAfter, mode);
+    const GLenum enabled[] = {GL_DEPTH_TEST, GL_LIGHTING, GL_CULL_FACE};
+    for (GLenum capability : enabled) {
+        EXPECT_TRUE(glIsEnabled(capability)) << capability;
+    }
+    GLfloat colourAfter[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, colourAfter);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(colourAfter[i], colour[i]);
+    }
 }

@@ -41,9 +41,9 @@ TEST(ParseSaverCommandLineTest, CommandLinesGiveTheirModes) {
         {"/p 123", scr, SaverMode::preview, 123},
         {"/p:123", scr, SaverMode::preview, 123},
         {"-P   4294967295", scr, SaverMode::preview, 4294967295u},
-        {"/p", scr, SaverMode::preview, 0},         // no handle: nothing to draw in
-        {"/p 12ab", scr, SaverMode::preview, 0},    // not a number
-        {"/p -5", scr, SaverMode::preview, 0},      // not unsigned
+        {"/p", scr, SaverMode::preview, 0},       // no handle: nothing to draw in
+        {"/p 12ab", scr, SaverMode::preview, 0},  // not a number
+        {"/p -5", scr, SaverMode::preview, 0},    // not unsigned
         {"/p 99999999999999999999999", scr, SaverMode::preview, 0},  // does not fit
         {"/c:77", scr, SaverMode::settings, 77},
         {"/C 77", exe, SaverMode::settings, 77},
@@ -70,6 +70,39 @@ TEST(ParseSaverCommandLineTest, CommandLinesGiveTheirModes) {
     }
 }
 
+struct FrameOptionsCase {
+    const char* commandLine;
+    uintptr_t window;
+    DWORD frameDelayUs;
+    bool showFrameRate;
+};
+
+// The frame options after the mode: a rest after each frame (the preview's,
+// and so a hack's, by default as XScreenSaver's GL hacks rest) and the
+// frame-rate counter.
+TEST(ParseSaverCommandLineTest, FrameOptionsFollowTheMode) {
+    const FrameOptionsCase cases[] = {
+        {"/p 123", 123, defaultPreviewDelayUs, false},
+        {"/p 123 --delay 20000 --fps", 123, 20000, true},
+        {"/p:123 -fps -delay 0", 123, 0, true},
+        {"/p --delay 50000", 0, 50000, false},              // no handle, the options still read
+        {"/p 123 --delay 10000000", 123, 10000000, false},  // the longest rest
+        {"/p 123 --delay 10000001", 123, defaultPreviewDelayUs, false},
+        {"/p 123 --delay 99999999999999999999", 123, defaultPreviewDelayUs, false},
+        {"/p 123 --delay -5 --fps", 123, defaultPreviewDelayUs, true},
+        {"/p 123 --delay", 123, defaultPreviewDelayUs, false},
+        {"/p 123 --fpsx ---fps fps", 123, defaultPreviewDelayUs, false},
+        {"/s", 0, 0, false},  // over the screen: no rest unless asked
+        {"/s --delay 40000 --fps", 0, 40000, true},
+    };
+    for (const FrameOptionsCase& c : cases) {
+        const SaverRequest request = ParseSaverCommandLine(c.commandLine, "velquist.scr");
+        EXPECT_EQ(request.window, Handle(c.window)) << c.commandLine;
+        EXPECT_EQ(request.frameDelayUs, c.frameDelayUs) << c.commandLine;
+        EXPECT_EQ(request.showFrameRate, c.showFrameRate) << c.commandLine;
+    }
+}
+
 struct PointerCase {
     POINT start;
     POINT now;
@@ -88,7 +121,7 @@ TEST(PointerMovedAwayTest, OnlyMovesOfMoreThanAFewPixelsCount) {
     };
     for (const PointerCase& c : cases) {
         EXPECT_EQ(PointerMovedAway(c.start, c.now), c.movedAway)
-            << "from (" << c.start.x << ", " << c.start.y << ") to (" << c.now.x << ", "
-            << c.now.y << ")";
+            << "from (" << c.start.x << ", " << c.start.y << ") to (" << c.now.x << ", " << c.now.y
+            << ")";
     }
 }

@@ -49,9 +49,13 @@ TEST(WebGlAssembly, QuadsAndStripsBecomeTrianglesEndingOnGlsFlatVertex) {
     };
     const Case cases[] = {
         {GL_TRIANGLES, 7, {0, 1, 2, 3, 4, 5}, {0, 1, 1, 2, 2, 0, 3, 4, 4, 5, 5, 3}},
-        {GL_QUADS, 9, {0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7},
+        {GL_QUADS,
+         9,
+         {0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7},
          {0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4}},
-        {GL_QUAD_STRIP, 7, {0, 1, 3, 2, 0, 3, 2, 3, 5, 4, 2, 5},
+        {GL_QUAD_STRIP,
+         7,
+         {0, 1, 3, 2, 0, 3, 2, 3, 5, 4, 2, 5},
          {0, 1, 1, 3, 3, 2, 2, 0, 2, 3, 3, 5, 5, 4, 4, 2}},
         {GL_TRIANGLE_FAN, 4, {0, 1, 2, 0, 2, 3}, {0, 1, 1, 2, 2, 0, 0, 2, 2, 3, 3, 0}},
         {GL_QUADS, 3, {}, {}},
@@ -59,8 +63,8 @@ TEST(WebGlAssembly, QuadsAndStripsBecomeTrianglesEndingOnGlsFlatVertex) {
         {GL_POLYGON, 5, {}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode << std::dec
-                                        << ", " << c.count << " vertices");
+        SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode << std::dec << ", "
+                                        << c.count << " vertices");
         EXPECT_EQ(Triangles(c.mode, c.count), c.triangles);
         EXPECT_EQ(Edges(c.mode, c.count), c.edges);
     }
@@ -120,12 +124,13 @@ TEST(WebGlAssembly, FlatColourAndFacingMatchRealGl) {
             glEnd();
             for (size_t t = 0; t < ours.size(); t += 3) {
                 const uint32_t a = ours[t], b = ours[t + 1], d = ours[t + 2];
-                const float mx = (c.x[a] + c.x[b] + c.x[d]) / 3, my = (c.y[a] + c.y[b] + c.y[d]) / 3;
+                const float mx = (c.x[a] + c.x[b] + c.x[d]) / 3,
+                            my = (c.y[a] + c.y[b] + c.y[d]) / 3;
                 unsigned char pixel[3] = {};
-                glReadPixels(static_cast<int>((mx + 4) * 32), static_cast<int>((my + 4) * 32), 1,
-                             1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
-                const float area = (c.x[b] - c.x[a]) * (c.y[d] - c.y[a]) -
-                                   (c.x[d] - c.x[a]) * (c.y[b] - c.y[a]);
+                glReadPixels(static_cast<int>((mx + 4) * 32), static_cast<int>((my + 4) * 32), 1, 1,
+                             GL_RGB, GL_UNSIGNED_BYTE, pixel);
+                const float area =
+                    (c.x[b] - c.x[a]) * (c.y[d] - c.y[a]) - (c.x[d] - c.x[a]) * (c.y[b] - c.y[a]);
                 const bool shown = pixel[2] == 0;
                 EXPECT_EQ(shown, !cull || area > 0) << "triangle " << t / 3 << " culled " << cull;
                 if (shown) {
@@ -147,23 +152,24 @@ TEST(WebGlMath, MatricesMatchRealGl) {
         char kind;  // t, r, s
         float a, x, y, z;
     };
-    const Step steps[] = {{'t', 0, 1.5f, -2.5f, -34}, {'r', -5, 1, 0, 0},   {'r', 37.5f, 0, 1, 0},
-                          {'r', 180, 1, 0, 0},        {'s', 0, 3.3f, 3.3f, 3.3f},
-                          {'r', 123, 1, 2, -3},       {'s', 0, 0.65f, -1, 2}, {'r', 90, 0, 0, 1}};
+    const Step steps[] = {{'t', 0, 1.5f, -2.5f, -34}, {'r', -5, 1, 0, 0},
+                          {'r', 37.5f, 0, 1, 0},      {'r', 180, 1, 0, 0},
+                          {'s', 0, 3.3f, 3.3f, 3.3f}, {'r', 123, 1, 2, -3},
+                          {'s', 0, 0.65f, -1, 2},     {'r', 90, 0, 0, 1}};
     for (const Step& s : steps) {
         switch (s.kind) {
-        case 't':
-            glTranslatef(s.x, s.y, s.z);
-            ours = Gl11Multiply(ours, Gl11Translation(s.x, s.y, s.z));
-            break;
-        case 'r':
-            glRotatef(s.a, s.x, s.y, s.z);
-            ours = Gl11Multiply(ours, Gl11Rotation(s.a, s.x, s.y, s.z));
-            break;
-        default:
-            glScalef(s.x, s.y, s.z);
-            ours = Gl11Multiply(ours, Gl11Scaling(s.x, s.y, s.z));
-            break;
+            case 't':
+                glTranslatef(s.x, s.y, s.z);
+                ours = Gl11Multiply(ours, Gl11Translation(s.x, s.y, s.z));
+                break;
+            case 'r':
+                glRotatef(s.a, s.x, s.y, s.z);
+                ours = Gl11Multiply(ours, Gl11Rotation(s.a, s.x, s.y, s.z));
+                break;
+            default:
+                glScalef(s.x, s.y, s.z);
+                ours = Gl11Multiply(ours, Gl11Scaling(s.x, s.y, s.z));
+                break;
         }
         const std::array<float, 16> real = ReadMatrix(GL_MODELVIEW_MATRIX);
         for (int i = 0; i < 16; i++) {
@@ -230,9 +236,8 @@ TEST(WebGlGlu, ShapesMatchRealGlu) {
     glDisable(GL_CULL_FACE);
     glColor3f(0.7f, 0.6f, 0.5f);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.cylinder ? "cylinder " : "disk ") << c.a << " "
-                                        << c.b << " " << c.c << " " << c.slices << "x"
-                                        << c.stacks);
+        SCOPED_TRACE(testing::Message() << (c.cylinder ? "cylinder " : "disk ") << c.a << " " << c.b
+                                        << " " << c.c << " " << c.slices << "x" << c.stacks);
         current = c;
         const std::vector<float> real = Feedback([] {
             GLUquadric* quadric = gluNewQuadric();
@@ -249,11 +254,10 @@ TEST(WebGlGlu, ShapesMatchRealGlu) {
             gluDeleteQuadric(quadric);
         });
         const std::vector<float> ours = Feedback([] {
-            const Gl11ShapeSink sink = {
-                [](unsigned mode) { glBegin(mode); }, [] { glEnd(); },
-                [](float x, float y, float z) { glNormal3f(x, y, z); },
-                [](float s, float t) { glTexCoord2f(s, t); },
-                [](float x, float y, float z) { glVertex3f(x, y, z); }};
+            const Gl11ShapeSink sink = {[](unsigned mode) { glBegin(mode); }, [] { glEnd(); },
+                                        [](float x, float y, float z) { glNormal3f(x, y, z); },
+                                        [](float s, float t) { glTexCoord2f(s, t); },
+                                        [](float x, float y, float z) { glVertex3f(x, y, z); }};
             const Gl11Quadric quadric = {current.normals, current.texture};
             glNormal3f(0.0f, 0.0f, 1.0f);
             glTexCoord2f(0.0f, 0.0f);
@@ -276,8 +280,8 @@ TEST(WebGlGlu, ShapesMatchRealGlu) {
 }
 
 TEST(WebGlGlu, MipmapSidesAndScaling) {
-    const int sides[][2] = {{1, 1}, {2, 2}, {3, 4}, {5, 4}, {6, 8}, {7, 8}, {12, 16},
-                            {100, 128}, {128, 128}, {256, 256}, {383, 256}, {384, 512}};
+    const int sides[][2] = {{1, 1},   {2, 2},     {3, 4},     {5, 4},     {6, 8},     {7, 8},
+                            {12, 16}, {100, 128}, {128, 128}, {256, 256}, {383, 256}, {384, 512}};
     for (const auto& side : sides) {
         EXPECT_EQ(Gl11MipmapSide(side[0]), side[1]) << side[0];
     }
@@ -285,8 +289,8 @@ TEST(WebGlGlu, MipmapSidesAndScaling) {
     // averages the three quarters of input it covers; a 2x2 to 1x1 averages all.
     const unsigned char row[12] = {0, 0, 0, 120, 120, 120, 240, 240, 240, 9, 9, 9};
     const std::vector<unsigned char> wide = Gl11ScaleImage(row, 3, 1, 3, 4, 1);
-    const std::vector<unsigned char> expectedWide = {0, 0, 0, 80, 80, 80, 160, 160, 160,
-                                                     240, 240, 240};
+    const std::vector<unsigned char> expectedWide = {0,   0,   0,   80,  80,  80,
+                                                     160, 160, 160, 240, 240, 240};
     EXPECT_EQ(wide, expectedWide);
     const unsigned char square[8] = {0, 40, 255, 255, 100, 60, 1, 1};  // 2x2 one byte, rows of 4
     const std::vector<unsigned char> one = Gl11ScaleImage(square, 2, 2, 1, 1, 1);

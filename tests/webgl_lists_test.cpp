@@ -73,14 +73,15 @@ void Quad(float z) {
 
 }  // namespace
 
-bool Gl11DeviceStart() { return true; }
+bool Gl11DeviceStart() {
+    return true;
+}
 void Gl11DeviceStop() {}
 void Gl11DeviceEndFrame() {
     recorder.meshes.erase(0);
 }
-unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount,
-                            const uint32_t* indices, size_t indexCount,
-                            const Gl11LineVertex* lines, size_t lineCount) {
+unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount, const uint32_t* indices,
+                            size_t indexCount, const Gl11LineVertex* lines, size_t lineCount) {
     const unsigned name = recorder.nextMesh++;
     recorder.meshes[name] = {std::vector<Gl11Vertex>(vertices, vertices + vertexCount),
                              std::vector<uint32_t>(indices, indices + indexCount),
@@ -91,8 +92,8 @@ unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount,
 void Gl11DeviceFreeMesh(unsigned mesh) {
     recorder.meshes.erase(mesh);
 }
-uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount,
-                          const uint32_t* indices, size_t indexCount) {
+uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount, const uint32_t* indices,
+                          size_t indexCount) {
     RecordedMesh& stream = recorder.meshes[0];
     const uint32_t base = static_cast<uint32_t>(stream.vertices.size());
     const uint32_t first = static_cast<uint32_t>(stream.indices.size());
@@ -112,7 +113,9 @@ void Gl11DeviceDraw(unsigned mesh, bool lines, uint32_t first, uint32_t count,
                     const Gl11DrawState& state) {
     recorder.draws.push_back({mesh, lines, first, count, state});
 }
-unsigned Gl11DeviceMakeTexture() { return recorder.nextTexture++; }
+unsigned Gl11DeviceMakeTexture() {
+    return recorder.nextTexture++;
+}
 void Gl11DeviceFreeTexture(unsigned) {}
 void Gl11DeviceTextureParameter(unsigned, unsigned, int) {}
 void Gl11DeviceTextureImage(unsigned, int width, int, bool, const unsigned char*) {
@@ -135,12 +138,14 @@ TEST_F(WebGlLists, CompiledOnceAndReplayedWithItsStateCalls) {
     Gl11Enable(GL_DEPTH_TEST);
     Gl11Disable(GL_BLEND);
     Gl11Begin(GL_TRIANGLES);
-    Gl11Vertex3f(0, 0, 1);
-    Gl11Vertex3f(1, 0, 1);
+    Gl11Vertex3f(0, 0, 0);
+    Gl11Vertex3f(1, 1, 0);
     Gl11Vertex3f(0, 1, 1);
     Gl11End();
     Gl11EndList();
     EXPECT_EQ(recorder.meshesMade, 1);
+    EXPECT_EQ(recorder.meshes[1].vertices.size(), 5u)
+        << "the triangle's two corners on the quad's are kept once";
     EXPECT_TRUE(recorder.draws.empty()) << "compiling draws nothing";
     EXPECT_EQ(Gl11CurrentColour()[3], 1.0f) << "compiling sets no colour";
 
@@ -317,8 +322,7 @@ TEST_F(WebGlLists, TexturesDrawOnceTheyHaveAnImage) {
     Quad(0);
     EXPECT_FALSE(recorder.draws.back().state.texture);
     std::vector<unsigned char> pixels(100 * 3 * 4, 200);  // 3x100... rows of 12 bytes
-    EXPECT_EQ(Gl11Build2DMipmaps(GL_TEXTURE_2D, 3, 3, 100, GL_RGB, GL_UNSIGNED_BYTE,
-                                 pixels.data()),
+    EXPECT_EQ(Gl11Build2DMipmaps(GL_TEXTURE_2D, 3, 3, 100, GL_RGB, GL_UNSIGNED_BYTE, pixels.data()),
               0);
     ASSERT_EQ(recorder.images.size(), 1u);
     EXPECT_EQ(recorder.images[0], 4);
@@ -347,7 +351,8 @@ TEST_F(WebGlLists, CallsOutsideTheSubsetAbortNamingThem) {
          },
          "glLightfv \\(0x4001\\)"},
         {[] { Gl11Materialf(GL_FRONT_AND_BACK, GL_AMBIENT, 1); }, "glMaterialf \\(0x1200\\)"},
-        {[] { Gl11TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); }, "glTexEnvi \\(0x2101\\)"},
+        {[] { Gl11TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); },
+         "glTexEnvi \\(0x2101\\)"},
         {[] { Gl11PopMatrix(); }, "glPopMatrix of an empty stack"},
         {[] {
              for (int i = 0; i < 40; i++) {

@@ -16,6 +16,7 @@ N failed' line; exits non-zero when a check fails.
 """
 import argparse
 import os
+import shlex
 import shutil
 import sys
 
@@ -59,6 +60,10 @@ def parse_options(suites):
                         help="program that sends WM_DELETE_WINDOW to a window id")
     parser.add_argument("--wine", action="store_true",
                         help="the program is the Windows build: run it under Wine")
+    parser.add_argument("--emulator", default="",
+                        help="the build is for another machine: run the program, the close "
+                             "tool and the host window through this command (e.g. "
+                             "qemu-aarch64-static)")
     parser.add_argument("--suite", action="append", choices=[suite.name for suite in suites],
                         help="run this suite (may be given more than once; default: "
                              f"{', '.join(EVERYDAY)})")
@@ -123,7 +128,8 @@ def main():
     env.setdefault("DBUS_SESSION_BUS_ADDRESS", "disabled:")
     wine = {}
     context = Context(program=options.program, wine=options.wine, work=options.work, env=env,
-                      close_tool=options.close_tool, options=options)
+                      close_tool=options.close_tool, emulator=shlex.split(options.emulator),
+                      options=options)
     try:
         if options.wine or any(suite.starts_wine for suite, _ in plans):
             wine = prepare_wine(options.work, env)

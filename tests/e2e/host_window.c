@@ -5,6 +5,8 @@
  * line, on standard input:
  *
  *   resize W H   resizes the window and answers "resized" once the server has
+ *   resize-after MS W H   the same after MS milliseconds (a settings dialog
+ *                that grows its preview pane just after starting the hack)
  *   destroy      destroys the window and answers "destroyed"
  *
  * It ends at the end of its input. */
@@ -12,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -39,7 +42,14 @@ int main(int argc, char** argv) {
     while (fgets(line, sizeof(line), stdin) != NULL) {
         unsigned width = 0;
         unsigned height = 0;
-        if (sscanf(line, "resize %u %u", &width, &height) == 2) {
+        unsigned delay = 0;
+        if (sscanf(line, "resize-after %u %u %u", &delay, &width, &height) == 3) {
+            struct timespec pause = {(time_t)(delay / 1000), (long)(delay % 1000) * 1000000L};
+            nanosleep(&pause, NULL);
+            XResizeWindow(display, window, width, height);
+            XSync(display, False);
+            printf("resized\n");
+        } else if (sscanf(line, "resize %u %u", &width, &height) == 2) {
             XResizeWindow(display, window, width, height);
             XSync(display, False);
             printf("resized\n");

@@ -16,7 +16,25 @@ from harness.runner import Failure, check
 from harness.xserver import window_box, x_client
 
 TITLE = "Velquist by Orvella"
-SETTLE = 1.0  # seconds for input to reach the program and show in a frame, on a loaded machine
+
+
+def slowdown():
+    """How many times slower than natively the program runs here: the factor
+    VELQUIST_SLOWDOWN gives (at least 1; a build run under an emulator sets
+    it), by which the waits that assume native speed are scaled."""
+    try:
+        return max(1.0, float(os.environ.get("VELQUIST_SLOWDOWN", "1")))
+    except ValueError:
+        raise SystemExit("error: VELQUIST_SLOWDOWN must be a number, "
+                         f"not {os.environ['VELQUIST_SLOWDOWN']!r}")
+
+
+def scaled(seconds):
+    """A wait of `seconds` at native speed, at this run's speed."""
+    return seconds * slowdown()
+
+
+SETTLE = scaled(1.0)  # seconds for input to reach the program and show in a frame, on a loaded machine
 # The layer's report (WIN32_LAYER_REPORT): frames swapped now and then, and
 # at exit what was left alive.
 REPORT = {"WIN32_LAYER_REPORT": "1"}
@@ -31,12 +49,22 @@ class Context:
     work: str                   # the run's scratch folder: logs, screenshots, the Wine prefix
     env: dict                   # the environment of every X client and program of the run
     close_tool: str = ""        # a program that sends WM_DELETE_WINDOW to a window id
+    emulator: list = dataclasses.field(default_factory=list)  # runs the build's own programs
     options: object = None      # the command's options, each suite's own among them
     desktop: Desktop = dataclasses.field(default_factory=Desktop)
 
 
-def program_command(context):
-    return ["wine", context.program] if context.wine else [context.program]
+def own_command(context, program, *arguments):
+    """The command that runs one of the build's own programs (the program
+    under test, the close-request tool, the host window): through the run's
+    emulator when the build is for another machine."""
+    return [*context.emulator, program, *arguments]
+
+
+def program_command(context, *arguments):
+    if context.wine:
+        return ["wine", context.program, *arguments]
+    return own_command(context, context.program, *arguments)
 
 
 # ELF machine numbers of the architectures the program is built for, and the
@@ -123,7 +151,7 @@ class Program:
             return log.read()
 
     def wait_window(self, timeout=60):
-        deadline = time.time() + timeout
+        deadline = time.time() + scaled(timeout)
         while time.time() < deadline:
             if self.process.poll() is not None:
                 raise Failure(f"program ended early with {self.process.returncode}: "
@@ -135,7 +163,7 @@ class Program:
                 # the one found here is this program's. Let the first frames
                 # reach the screen, and make sure the window is still there.
                 window = found.stdout.split()[0]
-                time.sleep(1.0)
+                time.sleep(scaled(1.0))
                 if subprocess.run(["xwininfo", "-id", window], env=self.context.env,
                                   capture_output=True).returncode == 0:
                     self.window = window
@@ -184,9 +212,9 @@ class Program:
 
     def wait_exit(self, timeout=60):
         try:
-            return self.process.wait(timeout=timeout)
+            return self.process.wait(timeout=scaled(timeout))
         except subprocess.TimeoutExpired:
-            raise Failure(f"the program did not end within {timeout} s: "
+            raise Failure(f"the program did not end within {scaled(timeout):g} s: "
                           f"{self.output().strip()[-500:]}")
 
     def stop(self, wait_for_windows=True):

@@ -87,7 +87,9 @@ CHECKS = [
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--generator", required=True, help="the built tools/make_icons")
+    parser.add_argument("--generator", required=True, nargs="+",
+                        help="the built tools/make_icons (in a cross build, after the emulator "
+                             "that runs it)")
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--work", required=True, help="a scratch folder")
     context = parser.parse_args()
@@ -95,7 +97,7 @@ def main():
     context.drawn = os.path.join(context.work, "drawn")  # what the generator draws now
     os.makedirs(context.drawn)
     context.committed = os.path.join(context.source, "assets/icons")
-    subprocess.run([context.generator, os.path.join(context.source, "assets"), context.drawn],
+    subprocess.run([*context.generator, os.path.join(context.source, "assets"), context.drawn],
                    check=True)
     return run_checks(CHECKS, context)
 

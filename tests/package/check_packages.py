@@ -35,6 +35,7 @@ DEB_FILES = (
     "usr/share/doc/velquist/changelog.gz",
     "usr/share/doc/velquist/copyright",
     "usr/share/xscreensaver/config/velquist.xml",
+    "usr/share/applications/screensavers/velquist.desktop",
 )
 
 
@@ -117,6 +118,29 @@ def check_scratch_root_holds_the_files(context):
     check(saver.tag == "screensaver" and saver.get("name") == "velquist" and
           saver.get("gl") == "yes" and command is not None and command.get("arg") == "--root",
           "the xscreensaver settings file does not name a GL hack started with --root")
+    # Its Settings... dialog offers the GL hacks' usual two settings.
+    delay = saver.find("number[@id='delay']")
+    check(delay is not None and delay.get("arg") == "--delay %" and
+          delay.get("default") == "30000" and delay.get("convert") == "invert",
+          "the xscreensaver settings file offers no frame-rate slider")
+    fps = saver.find("boolean[@id='showfps']")
+    check(fps is not None and fps.get("arg-set") == "--fps",
+          "the xscreensaver settings file offers no frame-rate box")
+
+
+def check_package_holds_nothing_else(context):
+    """Every file and link the package puts in place is one it should: no
+    second copy of the program, no hack or settings file under another
+    name or in another folder."""
+    expected = set(DEB_FILES) | {"usr/libexec/xscreensaver/velquist"}
+    expected |= {f"usr/share/icons/hicolor/{size}x{size}/apps/velquist.png" for size in ICON_SIZES}
+    found = set()
+    for folder, folders, files in os.walk(context.root):
+        for name in files + [entry for entry in folders
+                             if os.path.islink(os.path.join(folder, entry))]:
+            found.add(os.path.relpath(os.path.join(folder, name), context.root))
+    check(found == expected, f"the package also holds {sorted(found - expected)} "
+                             f"and lacks {sorted(expected - found)}")
 
 
 def check_desktop_entry_and_metainfo_validate(context):
@@ -137,6 +161,32 @@ def check_desktop_entry_and_metainfo_validate(context):
     check(metainfo.findtext("id") == "com.orvella.velquist", "the metainfo id is wrong")
     check(metainfo.find("project_license") is None, "the metainfo names a project licence")
     check(metainfo.findtext("launchable") == "velquist.desktop", "the launchable is wrong")
+
+
+def check_screensaver_entry_found_and_runs(context):
+    """MATE's and Xfce's screen savers list the entries of
+    applications/screensavers/ with Categories=Screensaver and run their Exec."""
+    desktop = os.path.join(context.root, "usr/share/applications/screensavers/velquist.desktop")
+    out = run_ok("desktop-file-validate", desktop)
+    # Debian's own hack entries draw the same hint: Screensaver is no main category.
+    check(all(line.startswith(desktop + ": hint:") for line in out.strip().splitlines()),
+          f"desktop-file-validate says: {out.strip()}")
+    with open(desktop, encoding="utf-8") as file:
+        entry = dict(line.split("=", 1) for line in file.read().splitlines() if "=" in line)
+    check("Screensaver" in entry.get("Categories", "").split(";"),
+          f"the screen saver entry's categories are {entry.get('Categories')!r}")
+    command = entry.get("Exec", "").split()
+    check(command == ["/usr/libexec/xscreensaver/velquist", "--root"] and
+          entry.get("TryExec") == command[0],
+          f"the screen saver entry runs {entry.get('Exec')!r} (TryExec {entry.get('TryExec')!r})")
+    hack = os.path.join(context.root, command[0].lstrip("/"))
+    check(os.path.realpath(hack) == os.path.realpath(os.path.join(context.root, "usr/games/velquist")),
+          f"{command[0]} is not the packaged program")
+    # Run as the entry says, on a window that does not exist: the hack takes
+    # its option and ends quietly, as when the screen saver's window is gone.
+    env = dict(os.environ, XSCREENSAVER_WINDOW="0x7ffffff0")
+    status, out, err = run(hack, *command[1:], env=env)
+    check(status == 0 and out == "", f"{' '.join(command)} exited with {status}: {(out + err).strip()}")
 
 
 def check_manual_page_renders_without_warnings(context):
@@ -314,7 +364,9 @@ DEB_CHECKS = [
     check_lintian_finds_no_error_or_warning,
     check_control_fields,
     check_scratch_root_holds_the_files,
+    check_package_holds_nothing_else,
     check_desktop_entry_and_metainfo_validate,
+    check_screensaver_entry_found_and_runs,
     check_manual_page_renders_without_warnings,
     check_changelog_and_copyright,
     check_every_version_is_the_projects,

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/own_programs.h"
+
 static std::vector<unsigned char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
@@ -36,7 +38,8 @@ static int RunEmbedderIn(const std::string& folder, const std::string& script,
     std::string errors = folder + "/errors.txt";
     std::ofstream(rc) << script;
     std::string command =
-        std::string(EMBEDDER) + " " + rc + " " + output + " " + depfile + " 2> " + errors;
+        OwnProgramCommand(std::string(EMBEDDER) + " " + rc + " " + output + " " + depfile) +
+        " 2> " + errors;
     int status = system(command.c_str());
     std::vector<unsigned char> text = ReadFile(errors);
     messages->assign(text.begin(), text.end());
@@ -197,8 +200,7 @@ TEST(EmbedderTest, LeavesNoTemporaryFileWhenASignalEndsIt) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             const std::string tool = EMBEDDER;
-            execl(tool.c_str(), tool.c_str(), (folder + "/test.rc").c_str(),
-                  (folder + "/out.cpp").c_str(), (folder + "/out.d").c_str(), (char*)nullptr);
+            ExecOwnProgram(tool, {tool, folder + "/test.rc", folder + "/out.cpp", folder + "/out.d"});
             _exit(127);
         }
         // The first file created is the table's temporary file.
@@ -227,4 +229,93 @@ TEST(EmbedderTest, LeavesNoTemporaryFileWhenASignalEndsIt) {
     }
     close(watch);
     EXPECT_GT(caught, 0) << "no run was still writing when its signal came";
+}
+
+// The edges of what a script may say: resource numbers up to 65535 however
+// written, icon images numbered on through the script (two icons' images
+// never meet), and each refusal naming its line and what is wrong; a
+// script that is not there, or a wrong number of arguments, stops the tool.
+TEST(EmbedderTest, TakesTheEdgesOfAScriptAndRefusesWhatIsPast) {
+    std::string folder = std::string(WORK_DIR) + "/embedder_test_edges";
+    ASSERT_EQ(system(("mkdir -p " + folder).c_str()), 0);
+    std::ofstream(folder + "/abc.bin", std::ios::binary) << "ABC";
+    // An icon file of one image of 4 bytes; one whose directory promises two
+    // images and holds one; one whose image has no bytes.
+    const std::string oneImage("\0\0\1\0\1\0\1\1\0\0\1\0\x20\0\4\0\0\0\x16\0\0\0WXYZ", 26);
+    std::ofstream(folder + "/one.ico", std::ios::binary) << oneImage;
+    std::string shortDirectory = oneImage;
+    shortDirectory[4] = 2;
+    std::ofstream(folder + "/short_directory.ico", std::ios::binary) << shortDirectory;
+    std::string emptyImage = oneImage;
+    emptyImage[14] = 0;
+    std::ofstream(folder + "/empty_image.ico", std::ios::binary) << emptyImage;
+    const std::string out = folder + "/out.cpp";
+    std::string messages;
+
+    struct Accepted {
+        const char* script;
+        std::vector<const char*> entries;  // in the table, in order
+    };
+    const Accepted accepted[] = {
+        {"65535 BMP \"abc.bin\"\n", {"{\"#65535\", \"BMP\", resourceBytes0, 3ul}"}},
+        {"0065535 007 \"abc.bin\"\n", {"{\"#65535\", \"#7\", resourceBytes0, 3ul}"}},
+        {"0 rcdata \"abc.bin\"\n", {"{\"#0\", \"#10\", resourceBytes0, 3ul}"}},
+        {"1 ICON \"one.ico\"\n2 ICON \"one.ico\"\n",
+         {"{\"#1\", \"#3\", resourceBytes0, 4ul}", "{\"#1\", \"#14\", resourceBytes1, 20ul}",
+          "{\"#2\", \"#3\", resourceBytes2, 4ul}", "{\"#2\", \"#14\", resourceBytes3, 20ul}"}},
+    };
+    for (const Accepted& c : accepted) {
+        SCOPED_TRACE(c.script);
+        remove(out.c_str());
+        ASSERT_EQ(RunEmbedderIn(folder, c.script, out, "", &messages), 0) << messages;
+        std::vector<unsigned char> bytes = ReadFile(out);
+        const std::string table(bytes.begin(), bytes.end());
+        size_t at = 0;
+        for (const char* entry : c.entries) {
+            const size_t found = table.find(entry, at);
+            EXPECT_NE(found, std::string::npos) << entry << " (in order) in:\n" << table;
+            at = found == std::string::npos ? at : found;
+        }
+    }
+
+    struct Refused {
+        const char* what;
+        const char* script;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"a number past 65535 after zeros", "0065536 BMP \"abc.bin\"\n",
+         "test.rc:1: resource number 0065536 is above 65535"},
+        {"a type number past 65535", "A 70000 \"abc.bin\"\n", "test.rc:1: resource number 70000"},
+        {"an empty file name", "A BMP \"\"\n", "test.rc:1: expected one quoted file name"},
+        {"an unclosed quote", "\nA BMP \"abc.bin\n", "test.rc:2: expected one quoted file name"},
+        {"a name that is no word", "A-B BMP \"abc.bin\"\n", "test.rc:1: expected NAME TYPE"},
+        {"an icon's directory cut short", "1 ICON \"short_directory.ico\"\n",
+         "test.rc:1: short_directory.ico is cut short in its directory"},
+        {"an icon image of no bytes", "1 ICON \"empty_image.ico\"\n",
+         "test.rc:1: empty_image.ico: image 1 lies outside the file"},
+        {"an icon's image that another resource holds", "1 ICON \"one.ico\"\n1 3 \"abc.bin\"\n",
+         "test.rc:2: resource #1 of type #3 is defined twice"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        remove(out.c_str());
+        EXPECT_EQ(RunEmbedderIn(folder, c.script, out, "", &messages), 1);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        EXPECT_TRUE(ReadFile(out).empty()) << "no table may be left behind";
+    }
+
+    const std::string missing = folder + "/missing.rc";
+    const std::string commands[][2] = {
+        {std::string(EMBEDDER) + " " + missing + " " + out, "cannot read the resource script"},
+        {std::string(EMBEDDER) + " " + missing, "usage:"},
+        {std::string(EMBEDDER) + " a b c d", "usage:"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        const int status = system((command[0] + " 2> " + folder + "/errors.txt").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        std::vector<unsigned char> text = ReadFile(folder + "/errors.txt");
+        EXPECT_NE(std::string(text.begin(), text.end()).find(command[1]), std::string::npos);
+    }
 }

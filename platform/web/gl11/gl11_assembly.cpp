@@ -15,61 +15,63 @@ static void Push3(std::vector<uint32_t>& out, uint32_t a, uint32_t b, uint32_t c
 
 void Gl11AppendTriangles(unsigned mode, uint32_t count, uint32_t base, std::vector<uint32_t>& out) {
     switch (mode) {
-    case GL_TRIANGLES:
-        for (uint32_t i = 0; i + 3 <= count; i += 3) {
-            Push3(out, base + i, base + i + 1, base + i + 2);
-        }
-        break;
-    case GL_QUADS:
-        // Quad a b c d: (a, b, d) and (b, c, d), both ending on d.
-        for (uint32_t i = 0; i + 4 <= count; i += 4) {
-            Push3(out, base + i, base + i + 1, base + i + 3);
-            Push3(out, base + i + 1, base + i + 2, base + i + 3);
-        }
-        break;
-    case GL_QUAD_STRIP:
-        // Quad k has the outline v2k, v2k+1, v2k+3, v2k+2 and GL's flat
-        // colour from v2k+3: (v2k, v2k+1, v2k+3) and (v2k+2, v2k, v2k+3).
-        for (uint32_t i = 0; i + 4 <= count; i += 2) {
-            Push3(out, base + i, base + i + 1, base + i + 3);
-            Push3(out, base + i + 2, base + i, base + i + 3);
-        }
-        break;
-    case GL_TRIANGLE_FAN:
-        for (uint32_t i = 1; i + 2 <= count; i++) {
-            Push3(out, base, base + i, base + i + 1);
-        }
-        break;
-    default:
-        break;
+        case GL_TRIANGLES:
+            for (uint32_t i = 0; i + 3 <= count; i += 3) {
+                Push3(out, base + i, base + i + 1, base + i + 2);
+            }
+            break;
+        case GL_QUADS:
+            // Quad a b c d: (a, b, d) and (b, c, d), both ending on d.
+            for (uint32_t i = 0; i + 4 <= count; i += 4) {
+                Push3(out, base + i, base + i + 1, base + i + 3);
+                Push3(out, base + i + 1, base + i + 2, base + i + 3);
+            }
+            break;
+        case GL_QUAD_STRIP:
+            // Quad k has the outline v2k, v2k+1, v2k+3, v2k+2 and GL's flat
+            // colour from v2k+3: (v2k, v2k+1, v2k+3) and (v2k+2, v2k, v2k+3).
+            for (uint32_t i = 0; i + 4 <= count; i += 2) {
+                Push3(out, base + i, base + i + 1, base + i + 3);
+                Push3(out, base + i + 2, base + i, base + i + 3);
+            }
+            break;
+        case GL_TRIANGLE_FAN:
+            for (uint32_t i = 1; i + 2 <= count; i++) {
+                Push3(out, base, base + i, base + i + 1);
+            }
+            break;
+        default:
+            break;
     }
 }
 
 void Gl11AppendPolygons(unsigned mode, uint32_t count, uint32_t base,
                         std::vector<Gl11Polygon>& out) {
     switch (mode) {
-    case GL_TRIANGLES:
-        for (uint32_t i = 0; i + 3 <= count; i += 3) {
-            out.push_back({{base + i, base + i + 1, base + i + 2, 0}, 3, base + i + 2});
-        }
-        break;
-    case GL_QUADS:
-        for (uint32_t i = 0; i + 4 <= count; i += 4) {
-            out.push_back({{base + i, base + i + 1, base + i + 2, base + i + 3}, 4, base + i + 3});
-        }
-        break;
-    case GL_QUAD_STRIP:
-        for (uint32_t i = 0; i + 4 <= count; i += 2) {
-            out.push_back({{base + i, base + i + 1, base + i + 3, base + i + 2}, 4, base + i + 3});
-        }
-        break;
-    case GL_TRIANGLE_FAN:
-        for (uint32_t i = 1; i + 2 <= count; i++) {
-            out.push_back({{base, base + i, base + i + 1, 0}, 3, base + i + 1});
-        }
-        break;
-    default:
-        break;
+        case GL_TRIANGLES:
+            for (uint32_t i = 0; i + 3 <= count; i += 3) {
+                out.push_back({{base + i, base + i + 1, base + i + 2, 0}, 3, base + i + 2});
+            }
+            break;
+        case GL_QUADS:
+            for (uint32_t i = 0; i + 4 <= count; i += 4) {
+                out.push_back(
+                    {{base + i, base + i + 1, base + i + 2, base + i + 3}, 4, base + i + 3});
+            }
+            break;
+        case GL_QUAD_STRIP:
+            for (uint32_t i = 0; i + 4 <= count; i += 2) {
+                out.push_back(
+                    {{base + i, base + i + 1, base + i + 3, base + i + 2}, 4, base + i + 3});
+            }
+            break;
+        case GL_TRIANGLE_FAN:
+            for (uint32_t i = 1; i + 2 <= count; i++) {
+                out.push_back({{base, base + i, base + i + 1, 0}, 3, base + i + 1});
+            }
+            break;
+        default:
+            break;
     }
 }
 

@@ -53,15 +53,15 @@ void Gl11DeviceEndFrame();
 
 // A display list's triangles (vertices and indices) and edge lines in
 // static buffers; 0 when nothing could be made.
-unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount,
-                            const uint32_t* indices, size_t indexCount,
-                            const Gl11LineVertex* lineVertices, size_t lineVertexCount);
+unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount, const uint32_t* indices,
+                            size_t indexCount, const Gl11LineVertex* lineVertices,
+                            size_t lineVertexCount);
 void Gl11DeviceFreeMesh(unsigned mesh);
 // Appends an immediate-mode batch's triangles to the frame's streaming
 // buffers; returns the position of its first index there (its indices refer
 // to its own vertices from 0).
-uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount,
-                          const uint32_t* indices, size_t indexCount);
+uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount, const uint32_t* indices,
+                          size_t indexCount);
 // The same for a batch's edge lines; returns the position of its first line
 // vertex there.
 uint32_t Gl11DeviceStreamLines(const Gl11LineVertex* lineVertices, size_t lineVertexCount);

@@ -83,8 +83,8 @@ void Gl11SendDisk(const Gl11Quadric& quadric, double innerRadius, double outerRa
             sink.texCoord(0.5f, 0.5f);
         }
         sink.vertex(0.0f, 0.0f, 0.0f);
-        const float radiusLow = static_cast<float>(
-            outerRadius - deltaRadius * (static_cast<float>(loops - 1) / loops));
+        const float radiusLow =
+            static_cast<float>(outerRadius - deltaRadius * (static_cast<float>(loops - 1) / loops));
         const float texLow = static_cast<float>(radiusLow / outerRadius / 2);
         for (int i = slices; i >= 0; i--) {
             if (quadric.texture) {
@@ -150,7 +150,8 @@ std::vector<unsigned char> Gl11ScaleImage(const unsigned char* pixels, int width
                 const double wy = std::min<double>(sy + 1, y1) - std::max<double>(sy, y0);
                 for (int sx = static_cast<int>(x0); sx < width && sx < x1; sx++) {
                     const double wx = std::min<double>(sx + 1, x1) - std::max<double>(sx, x0);
-                    const unsigned char* p = pixels + sy * rowBytes + static_cast<size_t>(sx) * components;
+                    const unsigned char* p =
+                        pixels + sy * rowBytes + static_cast<size_t>(sx) * components;
                     for (int c = 0; c < components; c++) {
                         sum[c] += p[c] * wx * wy;
                     }

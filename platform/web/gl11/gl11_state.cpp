@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/web/gl11/gl11_assembly.h"
@@ -17,9 +19,31 @@ namespace {
 
 // One recorded call of a display list.
 enum class Op {
-    Enable, Disable, Colour, Normal, TexCoord, MatrixMode, LoadIdentity, Push, Pop, Multiply,
-    ShadeModel, PolygonMode, BlendFunc, DepthFunc, ClearColour, ClearDepth, Clear, Viewport,
-    Light, Shininess, TexGen, BindTexture, TexParameter, CallList, Draw
+    Enable,
+    Disable,
+    Colour,
+    Normal,
+    TexCoord,
+    MatrixMode,
+    LoadIdentity,
+    Push,
+    Pop,
+    Multiply,
+    ShadeModel,
+    PolygonMode,
+    BlendFunc,
+    DepthFunc,
+    ClearColour,
+    ClearDepth,
+    Clear,
+    Viewport,
+    Light,
+    Shininess,
+    TexGen,
+    BindTexture,
+    TexParameter,
+    CallList,
+    Draw
 };
 
 struct Command {
@@ -116,21 +140,54 @@ void Copy4(float* to, const float* from) {
 
 bool* CapFlag(unsigned cap) {
     switch (cap) {
-    case GL_LIGHTING: return &state.lighting;
-    case GL_LIGHT0: return &state.light0;
-    case GL_COLOR_MATERIAL: return &state.colourMaterial;
-    case GL_NORMALIZE: return &state.normalize;
-    case GL_TEXTURE_2D: return &state.texture2d;
-    case GL_TEXTURE_GEN_S: return &state.texGenS;
-    case GL_TEXTURE_GEN_T: return &state.texGenT;
-    case GL_BLEND: return &state.blend;
-    case GL_DEPTH_TEST: return &state.depthTest;
-    case GL_CULL_FACE: return &state.cullFace;
-    default: return nullptr;
+        case GL_LIGHTING:
+            return &state.lighting;
+        case GL_LIGHT0:
+            return &state.light0;
+        case GL_COLOR_MATERIAL:
+            return &state.colourMaterial;
+        case GL_NORMALIZE:
+            return &state.normalize;
+        case GL_TEXTURE_2D:
+            return &state.texture2d;
+        case GL_TEXTURE_GEN_S:
+            return &state.texGenS;
+        case GL_TEXTURE_GEN_T:
+            return &state.texGenT;
+        case GL_BLEND:
+            return &state.blend;
+        case GL_DEPTH_TEST:
+            return &state.depthTest;
+        case GL_CULL_FACE:
+            return &state.cullFace;
+        default:
+            return nullptr;
     }
 }
 
 void ExecuteList(unsigned name);
+
+// Vertices sent again with the same attributes (a mesh's corners shared by
+// its faces) kept once, so that the vertex shader runs once for each.
+void ShareVertices(std::vector<Gl11Vertex>& vertices, std::vector<uint32_t>& indices) {
+    std::unordered_map<std::string, uint32_t> seen;
+    seen.reserve(vertices.size());
+    std::vector<uint32_t> remap(vertices.size());
+    std::vector<Gl11Vertex> kept;
+    kept.reserve(vertices.size());
+    for (size_t i = 0; i < vertices.size(); i++) {
+        const std::string key(reinterpret_cast<const char*>(&vertices[i]), sizeof(Gl11Vertex));
+        const auto found = seen.emplace(key, static_cast<uint32_t>(kept.size()));
+        if (found.second) {
+            kept.push_back(vertices[i]);
+        }
+        remap[i] = found.first->second;
+    }
+    for (uint32_t& index : indices) {
+        index = remap[index];
+    }
+    vertices.swap(kept);
+}
 
 // Appends both ends of every polygon edge of a batch, each with what the
 // shader needs to colour and cull the edge as GL does its polygon.
@@ -228,85 +285,117 @@ void SetColour(const float* c) {
 // Carries out one call, from the caller or from a list.
 void Execute(const Command& c, const DisplayList* list) {
     switch (c.op) {
-    case Op::Enable:
-    case Op::Disable: {
-        *CapFlag(c.e[0]) = c.op == Op::Enable;
-        if (c.op == Op::Enable && c.e[0] == GL_COLOR_MATERIAL) {
-            SetColour(state.current.colour);
-        }
-        break;
-    }
-    case Op::Colour: SetColour(c.f); break;
-    case Op::Normal: std::memcpy(state.current.normal, c.f, 3 * sizeof(float)); break;
-    case Op::TexCoord: std::memcpy(state.current.texCoord, c.f, 2 * sizeof(float)); break;
-    case Op::MatrixMode: state.matrixMode = c.e[0]; break;
-    case Op::LoadIdentity: CurrentStack().back() = Gl11Identity(); break;
-    case Op::Push: {
-        std::vector<Gl11Matrix>& stack = CurrentStack();
-        const size_t depth = state.matrixMode == GL_PROJECTION ? projectionDepth : modelviewDepth;
-        if (stack.size() >= depth) {
-            Gl11Refuse("glPushMatrix past the stack's depth", state.matrixMode);
+        case Op::Enable:
+        case Op::Disable: {
+            *CapFlag(c.e[0]) = c.op == Op::Enable;
+            if (c.op == Op::Enable && c.e[0] == GL_COLOR_MATERIAL) {
+                SetColour(state.current.colour);
+            }
             break;
         }
-        stack.push_back(stack.back());
-        break;
-    }
-    case Op::Pop: {
-        std::vector<Gl11Matrix>& stack = CurrentStack();
-        if (stack.size() <= 1) {
-            Gl11Refuse("glPopMatrix of an empty stack", state.matrixMode);
+        case Op::Colour:
+            SetColour(c.f);
+            break;
+        case Op::Normal:
+            std::memcpy(state.current.normal, c.f, 3 * sizeof(float));
+            break;
+        case Op::TexCoord:
+            std::memcpy(state.current.texCoord, c.f, 2 * sizeof(float));
+            break;
+        case Op::MatrixMode:
+            state.matrixMode = c.e[0];
+            break;
+        case Op::LoadIdentity:
+            CurrentStack().back() = Gl11Identity();
+            break;
+        case Op::Push: {
+            std::vector<Gl11Matrix>& stack = CurrentStack();
+            const size_t depth =
+                state.matrixMode == GL_PROJECTION ? projectionDepth : modelviewDepth;
+            if (stack.size() >= depth) {
+                Gl11Refuse("glPushMatrix past the stack's depth", state.matrixMode);
+                break;
+            }
+            stack.push_back(stack.back());
             break;
         }
-        stack.pop_back();
-        break;
-    }
-    case Op::Multiply: CurrentStack().back() = Gl11Multiply(CurrentStack().back(), c.matrix); break;
-    case Op::ShadeModel: state.flat = c.e[0] == GL_FLAT; break;
-    case Op::PolygonMode: state.wireframe = c.e[0] == GL_LINE; break;
-    case Op::BlendFunc:
-        state.blendSource = c.e[0];
-        state.blendDestination = c.e[1];
-        break;
-    case Op::DepthFunc: state.depthFunc = c.e[0]; break;
-    case Op::ClearColour: Copy4(state.clearColour, c.f); break;
-    case Op::ClearDepth: state.clearDepth = c.f[0]; break;
-    case Op::Clear: Gl11DeviceClear(c.e[0], state.clearColour, state.clearDepth); break;
-    case Op::Viewport:
-        Gl11DeviceViewport(static_cast<int>(c.f[0]), static_cast<int>(c.f[1]),
-                           static_cast<int>(c.f[2]), static_cast<int>(c.f[3]));
-        break;
-    case Op::Light:
-        if (c.e[0] == GL_POSITION) {
-            const std::array<float, 4> eye =
-                Gl11Transform(state.modelview.back(), {c.f[0], c.f[1], c.f[2], c.f[3]});
-            Copy4(state.lightPosition, eye.data());
-        } else if (c.e[0] == GL_AMBIENT) {
-            Copy4(state.lightAmbient, c.f);
-        } else if (c.e[0] == GL_DIFFUSE) {
-            Copy4(state.lightDiffuse, c.f);
-        } else {
-            Copy4(state.lightSpecular, c.f);
+        case Op::Pop: {
+            std::vector<Gl11Matrix>& stack = CurrentStack();
+            if (stack.size() <= 1) {
+                Gl11Refuse("glPopMatrix of an empty stack", state.matrixMode);
+                break;
+            }
+            stack.pop_back();
+            break;
         }
-        break;
-    case Op::Shininess: state.shininess = c.f[0]; break;
-    case Op::TexGen: break;  // sphere mapping is the only mode
-    case Op::BindTexture: {
-        Texture& texture = state.textures[c.e[0]];
-        if (c.e[0] != 0 && texture.device == 0) {
-            texture.device = Gl11DeviceMakeTexture();
+        case Op::Multiply:
+            CurrentStack().back() = Gl11Multiply(CurrentStack().back(), c.matrix);
+            break;
+        case Op::ShadeModel:
+            state.flat = c.e[0] == GL_FLAT;
+            break;
+        case Op::PolygonMode:
+            state.wireframe = c.e[0] == GL_LINE;
+            break;
+        case Op::BlendFunc:
+            state.blendSource = c.e[0];
+            state.blendDestination = c.e[1];
+            break;
+        case Op::DepthFunc:
+            state.depthFunc = c.e[0];
+            break;
+        case Op::ClearColour:
+            Copy4(state.clearColour, c.f);
+            break;
+        case Op::ClearDepth:
+            state.clearDepth = c.f[0];
+            break;
+        case Op::Clear:
+            Gl11DeviceClear(c.e[0], state.clearColour, state.clearDepth);
+            break;
+        case Op::Viewport:
+            Gl11DeviceViewport(static_cast<int>(c.f[0]), static_cast<int>(c.f[1]),
+                               static_cast<int>(c.f[2]), static_cast<int>(c.f[3]));
+            break;
+        case Op::Light:
+            if (c.e[0] == GL_POSITION) {
+                const std::array<float, 4> eye =
+                    Gl11Transform(state.modelview.back(), {c.f[0], c.f[1], c.f[2], c.f[3]});
+                Copy4(state.lightPosition, eye.data());
+            } else if (c.e[0] == GL_AMBIENT) {
+                Copy4(state.lightAmbient, c.f);
+            } else if (c.e[0] == GL_DIFFUSE) {
+                Copy4(state.lightDiffuse, c.f);
+            } else {
+                Copy4(state.lightSpecular, c.f);
+            }
+            break;
+        case Op::Shininess:
+            state.shininess = c.f[0];
+            break;
+        case Op::TexGen:
+            break;  // sphere mapping is the only mode
+        case Op::BindTexture: {
+            Texture& texture = state.textures[c.e[0]];
+            if (c.e[0] != 0 && texture.device == 0) {
+                texture.device = Gl11DeviceMakeTexture();
+            }
+            state.boundTexture = c.e[0];
+            break;
         }
-        state.boundTexture = c.e[0];
-        break;
-    }
-    case Op::TexParameter: {
-        const auto bound = state.textures.find(state.boundTexture);
-        if (bound != state.textures.end() && bound->second.device != 0) {
-            Gl11DeviceTextureParameter(bound->second.device, c.e[0], static_cast<int>(c.e[1]));
+        case Op::TexParameter: {
+            const auto bound = state.textures.find(state.boundTexture);
+            if (bound != state.textures.end() && bound->second.device != 0) {
+                Gl11DeviceTextureParameter(bound->second.device, c.e[0], static_cast<int>(c.e[1]));
+            }
+            break;
         }
-        break;
-    }
-    case Op::CallList: ExecuteList(c.e[0]); break;
-    case Op::Draw: Draw(list->mesh, list->batches[c.e[0]]); break;
+        case Op::CallList:
+            ExecuteList(c.e[0]);
+            break;
+        case Op::Draw:
+            Draw(list->mesh, list->batches[c.e[0]]);
+            break;
     }
 }
 
@@ -602,12 +691,19 @@ void Gl11PolygonMode(unsigned face, unsigned mode) {
 
 static bool KnownBlendFactor(unsigned factor) {
     switch (factor) {
-    case GL_ZERO: case GL_ONE: case GL_SRC_COLOR: case GL_ONE_MINUS_SRC_COLOR:
-    case GL_SRC_ALPHA: case GL_ONE_MINUS_SRC_ALPHA: case GL_DST_ALPHA:
-    case GL_ONE_MINUS_DST_ALPHA: case GL_DST_COLOR: case GL_ONE_MINUS_DST_COLOR:
-        return true;
-    default:
-        return false;
+        case GL_ZERO:
+        case GL_ONE:
+        case GL_SRC_COLOR:
+        case GL_ONE_MINUS_SRC_COLOR:
+        case GL_SRC_ALPHA:
+        case GL_ONE_MINUS_SRC_ALPHA:
+        case GL_DST_ALPHA:
+        case GL_ONE_MINUS_DST_ALPHA:
+        case GL_DST_COLOR:
+        case GL_ONE_MINUS_DST_COLOR:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -813,6 +909,7 @@ void Gl11EndList() {
     }
     state.compiling = false;
     if (!state.compiledVertices.empty()) {
+        ShareVertices(state.compiledVertices, state.compiledIndices);
         state.compiled.mesh =
             Gl11DeviceMakeMesh(state.compiledVertices.data(), state.compiledVertices.size(),
                                state.compiledIndices.data(), state.compiledIndices.size(),

@@ -1,11 +1,14 @@
 // The OpenGL 1.1 and GLU the watch draws with, over a WebGL 2 context.
 //
-// This is written for the watch, not taken from a general translation layer:
-// the ones that exist for Emscripten either replay every vertex through
-// JavaScript each frame (Emscripten's own legacy emulation, which also lacks
-// display lists, materials, sphere-map texgen and quad strips) or target
-// WebGL 1 through client-side arrays and bring neither GLU nor static vertex
-// buffers for display lists, at some 60 000 lines for a few hundred used here.
+// This is written for the watch, not taken from a general translation layer.
+// Emscripten's own legacy GL emulation passes every vertex through JavaScript
+// each frame and lacks display lists, materials, sphere-map texgen, quad
+// strips, polygon modes and flat shading. gl4es, the well-kept GL 1.x to GLES
+// translation with an Emscripten target, is some 70 000 lines of C, reaches
+// WebGL through Emscripten's client-side-array emulation of GLES 2
+// (-sFULL_ES2) and carries GLU's headers but not GLU; the watch needs a few
+// hundred lines of it, its display lists as static buffers, and GLU's
+// quadrics.
 //
 // Supported, with GL 1.1's meaning:
 //   matrices      glMatrixMode (GL_MODELVIEW, GL_PROJECTION), glLoadIdentity,
@@ -49,7 +52,10 @@
 // GL_COMPILE, a list begun inside a list, other lights, texgen modes, texture
 // environments, material parameters, primitives, a matrix stack pushed past
 // its depth). In a debug build a refused call prints its name and enum to
-// standard error and aborts; in a release build it does nothing.
+// standard error and aborts; in a release build it does nothing. The GL 1.1
+// calls WebGL also has (glCullFace, glTexImage2D, glGetError, ...) are
+// defined here to refuse, so that none reaches WebGL behind the subset; the
+// other GL 1.1 and GLU calls do not link.
 //
 // Wireframe draws each polygon's edges (a quad's four, never its diagonal)
 // from a line buffer of each batch, made when a list is compiled; the edges

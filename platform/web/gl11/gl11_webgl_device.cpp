@@ -129,26 +129,72 @@ void main() {
 )";
 
 enum Attribute {
-    positionAttribute, normalAttribute, colourAttribute, texCoordAttribute, flatNormalAttribute,
-    flatColourAttribute, faceNormalAttribute, attributeCount
+    positionAttribute,
+    normalAttribute,
+    colourAttribute,
+    texCoordAttribute,
+    flatNormalAttribute,
+    flatColourAttribute,
+    faceNormalAttribute,
+    attributeCount
 };
 const char* const attributeNames[attributeCount] = {
-    "aPosition", "aNormal", "aColour", "aTexCoord", "aFlatNormal",
-    "aFlatColour", "aFaceNormal"};
+    "aPosition", "aNormal", "aColour", "aTexCoord", "aFlatNormal", "aFlatColour", "aFaceNormal"};
 
 enum Uniform {
-    uModelview, uProjection, uNormalMatrix, uLighting, uLight0, uColourMaterial, uNormalize,
-    uTexGenS, uTexGenT, uLightPosition, uLightAmbient, uLightDiffuse, uLightSpecular,
-    uSceneAmbient, uMaterialAmbient, uMaterialDiffuse, uMaterialSpecular, uMaterialEmission,
-    uShininess, uFlat, uTexture, uSampler, uLines, uCullLines, uFacing, uniformCount
+    uModelview,
+    uProjection,
+    uNormalMatrix,
+    uLighting,
+    uLight0,
+    uColourMaterial,
+    uNormalize,
+    uTexGenS,
+    uTexGenT,
+    uLightPosition,
+    uLightAmbient,
+    uLightDiffuse,
+    uLightSpecular,
+    uSceneAmbient,
+    uMaterialAmbient,
+    uMaterialDiffuse,
+    uMaterialSpecular,
+    uMaterialEmission,
+    uShininess,
+    uFlat,
+    uTexture,
+    uSampler,
+    uLines,
+    uCullLines,
+    uFacing,
+    uniformCount
 };
 
-const char* const uniformNames[uniformCount] = {
-    "uModelview", "uProjection", "uNormalMatrix", "uLighting", "uLight0", "uColourMaterial",
-    "uNormalize", "uTexGenS", "uTexGenT", "uLightPosition", "uLightAmbient", "uLightDiffuse",
-    "uLightSpecular", "uSceneAmbient", "uMaterialAmbient", "uMaterialDiffuse",
-    "uMaterialSpecular", "uMaterialEmission", "uShininess", "uFlat", "uTexture", "uSampler",
-    "uLines", "uCullLines", "uFacing"};
+const char* const uniformNames[uniformCount] = {"uModelview",
+                                                "uProjection",
+                                                "uNormalMatrix",
+                                                "uLighting",
+                                                "uLight0",
+                                                "uColourMaterial",
+                                                "uNormalize",
+                                                "uTexGenS",
+                                                "uTexGenT",
+                                                "uLightPosition",
+                                                "uLightAmbient",
+                                                "uLightDiffuse",
+                                                "uLightSpecular",
+                                                "uSceneAmbient",
+                                                "uMaterialAmbient",
+                                                "uMaterialDiffuse",
+                                                "uMaterialSpecular",
+                                                "uMaterialEmission",
+                                                "uShininess",
+                                                "uFlat",
+                                                "uTexture",
+                                                "uSampler",
+                                                "uLines",
+                                                "uCullLines",
+                                                "uFacing"};
 
 // One vertex array: its buffers, and which attributes it now takes from
 // constants (a bit per attribute), so that only changes are sent.
@@ -275,8 +321,8 @@ void FreeMesh(const Mesh& mesh) {
 // Attributes a list leaves to the caller come from a constant value in
 // place of the arrays' (for lines, the flat-shading copy too).
 void SetConstants(Arrays& arrays, bool lines, const Gl11DrawState& s) {
-    const unsigned wanted = (s.inheritColour ? 1u : 0u) | (s.inheritNormal ? 2u : 0u) |
-                            (s.inheritTexCoord ? 4u : 0u);
+    const unsigned wanted =
+        (s.inheritColour ? 1u : 0u) | (s.inheritNormal ? 2u : 0u) | (s.inheritTexCoord ? 4u : 0u);
     const unsigned changed = wanted ^ arrays.constants;
     const GLuint colourAttributes[2] = {colourAttribute, flatColourAttribute};
     const GLuint normalAttributes[2] = {normalAttribute, flatNormalAttribute};
@@ -341,39 +387,65 @@ void SendState(const Gl11DrawState& s, bool lines) {
         emscripten_glUniformMatrix4fv(u[uModelview], 1, GL_FALSE, s.modelview);
         // A mirroring modelview turns the polygons' winding over on screen.
         const float* m = s.modelview;
-        const float det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
-                          m[8] * (m[1] * m[6] - m[5] * m[2]);
+        const float det = m[0] * (m[5] * m[10] - m[9] * m[6]) -
+                          m[4] * (m[1] * m[10] - m[9] * m[2]) + m[8] * (m[1] * m[6] - m[5] * m[2]);
         emscripten_glUniform1f(u[uFacing], det < 0.0f ? -1.0f : 1.0f);
     }
-    if (CHANGED(projection)) emscripten_glUniformMatrix4fv(u[uProjection], 1, GL_FALSE, s.projection);
-    if (CHANGED(normalMatrix)) emscripten_glUniformMatrix3fv(u[uNormalMatrix], 1, GL_FALSE, s.normalMatrix);
-    if (CHANGED(lighting)) emscripten_glUniform1i(u[uLighting], s.lighting);
-    if (CHANGED(light0)) emscripten_glUniform1i(u[uLight0], s.light0);
-    if (CHANGED(colourMaterial)) emscripten_glUniform1i(u[uColourMaterial], s.colourMaterial);
-    if (CHANGED(normalize)) emscripten_glUniform1i(u[uNormalize], s.normalize);
-    if (CHANGED(texGenS)) emscripten_glUniform1i(u[uTexGenS], s.texGenS);
-    if (CHANGED(texGenT)) emscripten_glUniform1i(u[uTexGenT], s.texGenT);
-    if (CHANGED(flat)) emscripten_glUniform1i(u[uFlat], s.flat);
-    if (CHANGED(texture)) emscripten_glUniform1i(u[uTexture], s.texture);
-    if (CHANGED(lightPosition)) emscripten_glUniform4fv(u[uLightPosition], 1, s.lightPosition);
-    if (CHANGED(lightAmbient)) emscripten_glUniform4fv(u[uLightAmbient], 1, s.lightAmbient);
-    if (CHANGED(lightDiffuse)) emscripten_glUniform4fv(u[uLightDiffuse], 1, s.lightDiffuse);
-    if (CHANGED(lightSpecular)) emscripten_glUniform4fv(u[uLightSpecular], 1, s.lightSpecular);
-    if (CHANGED(sceneAmbient)) emscripten_glUniform4fv(u[uSceneAmbient], 1, s.sceneAmbient);
-    if (CHANGED(materialAmbient)) emscripten_glUniform4fv(u[uMaterialAmbient], 1, s.materialAmbient);
-    if (CHANGED(materialDiffuse)) emscripten_glUniform4fv(u[uMaterialDiffuse], 1, s.materialDiffuse);
-    if (CHANGED(materialSpecular)) emscripten_glUniform4fv(u[uMaterialSpecular], 1, s.materialSpecular);
-    if (CHANGED(materialEmission)) emscripten_glUniform4fv(u[uMaterialEmission], 1, s.materialEmission);
-    if (CHANGED(shininess)) emscripten_glUniform1f(u[uShininess], s.shininess);
-    if (CHANGED(blend)) Toggle(GL_BLEND, s.blend);
-    if (CHANGED(depthTest)) Toggle(GL_DEPTH_TEST, s.depthTest);
-    if (CHANGED(cullFace)) Toggle(GL_CULL_FACE, s.cullFace);
+    if (CHANGED(projection))
+        emscripten_glUniformMatrix4fv(u[uProjection], 1, GL_FALSE, s.projection);
+    if (CHANGED(normalMatrix))
+        emscripten_glUniformMatrix3fv(u[uNormalMatrix], 1, GL_FALSE, s.normalMatrix);
+    if (CHANGED(lighting))
+        emscripten_glUniform1i(u[uLighting], s.lighting);
+    if (CHANGED(light0))
+        emscripten_glUniform1i(u[uLight0], s.light0);
+    if (CHANGED(colourMaterial))
+        emscripten_glUniform1i(u[uColourMaterial], s.colourMaterial);
+    if (CHANGED(normalize))
+        emscripten_glUniform1i(u[uNormalize], s.normalize);
+    if (CHANGED(texGenS))
+        emscripten_glUniform1i(u[uTexGenS], s.texGenS);
+    if (CHANGED(texGenT))
+        emscripten_glUniform1i(u[uTexGenT], s.texGenT);
+    if (CHANGED(flat))
+        emscripten_glUniform1i(u[uFlat], s.flat);
+    if (CHANGED(texture))
+        emscripten_glUniform1i(u[uTexture], s.texture);
+    if (CHANGED(lightPosition))
+        emscripten_glUniform4fv(u[uLightPosition], 1, s.lightPosition);
+    if (CHANGED(lightAmbient))
+        emscripten_glUniform4fv(u[uLightAmbient], 1, s.lightAmbient);
+    if (CHANGED(lightDiffuse))
+        emscripten_glUniform4fv(u[uLightDiffuse], 1, s.lightDiffuse);
+    if (CHANGED(lightSpecular))
+        emscripten_glUniform4fv(u[uLightSpecular], 1, s.lightSpecular);
+    if (CHANGED(sceneAmbient))
+        emscripten_glUniform4fv(u[uSceneAmbient], 1, s.sceneAmbient);
+    if (CHANGED(materialAmbient))
+        emscripten_glUniform4fv(u[uMaterialAmbient], 1, s.materialAmbient);
+    if (CHANGED(materialDiffuse))
+        emscripten_glUniform4fv(u[uMaterialDiffuse], 1, s.materialDiffuse);
+    if (CHANGED(materialSpecular))
+        emscripten_glUniform4fv(u[uMaterialSpecular], 1, s.materialSpecular);
+    if (CHANGED(materialEmission))
+        emscripten_glUniform4fv(u[uMaterialEmission], 1, s.materialEmission);
+    if (CHANGED(shininess))
+        emscripten_glUniform1f(u[uShininess], s.shininess);
+    if (CHANGED(blend))
+        Toggle(GL_BLEND, s.blend);
+    if (CHANGED(depthTest))
+        Toggle(GL_DEPTH_TEST, s.depthTest);
+    if (CHANGED(cullFace))
+        Toggle(GL_CULL_FACE, s.cullFace);
     if (CHANGED(blendSource) || CHANGED(blendDestination)) {
         emscripten_glBlendFunc(s.blendSource, s.blendDestination);
     }
-    if (CHANGED(depthFunc)) emscripten_glDepthFunc(s.depthFunc);
-    if (CHANGED(cullMode)) emscripten_glCullFace(s.cullMode);
-    if (CHANGED(frontFace)) emscripten_glFrontFace(s.frontFace);
+    if (CHANGED(depthFunc))
+        emscripten_glDepthFunc(s.depthFunc);
+    if (CHANGED(cullMode))
+        emscripten_glCullFace(s.cullMode);
+    if (CHANGED(frontFace))
+        emscripten_glFrontFace(s.frontFace);
 #undef CHANGED
     if (s.texture && s.textureName != device.boundTexture) {
         emscripten_glBindTexture(GL_TEXTURE_2D, s.textureName);
@@ -420,8 +492,8 @@ bool Gl11DeviceStart() {
     device.stream.triangles =
         MakeTriangleArrays(nullptr, device.streamVertexCapacity * sizeof(Gl11Vertex), nullptr,
                            device.streamIndexCapacity * sizeof(uint32_t), GL_STREAM_DRAW);
-    device.stream.lines = MakeLineArrays(
-        nullptr, device.streamLineCapacity * sizeof(Gl11LineVertex), GL_STREAM_DRAW);
+    device.stream.lines =
+        MakeLineArrays(nullptr, device.streamLineCapacity * sizeof(Gl11LineVertex), GL_STREAM_DRAW);
     return true;
 }
 
@@ -443,9 +515,8 @@ void OrphanTriangles() {
     emscripten_glBindBuffer(GL_ARRAY_BUFFER, device.stream.triangles.vertexBuffer);
     emscripten_glBufferData(GL_ARRAY_BUFFER, device.streamVertexCapacity * sizeof(Gl11Vertex),
                             nullptr, GL_STREAM_DRAW);
-    emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                            device.streamIndexCapacity * sizeof(uint32_t), nullptr,
-                            GL_STREAM_DRAW);
+    emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, device.streamIndexCapacity * sizeof(uint32_t),
+                            nullptr, GL_STREAM_DRAW);
     device.streamVertices = 0;
     device.streamIndices = 0;
 }
@@ -470,9 +541,9 @@ void Gl11DeviceEndFrame() {
     }
 }
 
-unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount,
-                            const uint32_t* indices, size_t indexCount,
-                            const Gl11LineVertex* lineVertices, size_t lineVertexCount) {
+unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount, const uint32_t* indices,
+                            size_t indexCount, const Gl11LineVertex* lineVertices,
+                            size_t lineVertexCount) {
     if (device.program == 0 || vertexCount == 0) {
         return 0;
     }
@@ -480,8 +551,8 @@ unsigned Gl11DeviceMakeMesh(const Gl11Vertex* vertices, size_t vertexCount,
     Mesh& mesh = device.meshes[name];
     mesh.triangles = MakeTriangleArrays(vertices, vertexCount * sizeof(Gl11Vertex), indices,
                                         indexCount * sizeof(uint32_t), GL_STATIC_DRAW);
-    mesh.lines = MakeLineArrays(lineVertices, lineVertexCount * sizeof(Gl11LineVertex),
-                                GL_STATIC_DRAW);
+    mesh.lines =
+        MakeLineArrays(lineVertices, lineVertexCount * sizeof(Gl11LineVertex), GL_STATIC_DRAW);
     return name;
 }
 
@@ -493,8 +564,8 @@ void Gl11DeviceFreeMesh(unsigned mesh) {
     }
 }
 
-uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount,
-                          const uint32_t* indices, size_t indexCount) {
+uint32_t Gl11DeviceStream(const Gl11Vertex* vertices, size_t vertexCount, const uint32_t* indices,
+                          size_t indexCount) {
     if (device.program == 0) {
         return 0;
     }

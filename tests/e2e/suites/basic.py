@@ -7,7 +7,7 @@ import time
 
 from harness.pictures import (CLEAR_COLOUR, count_pixels, difference, is_bright, is_red, pixel,
                               region_stats, screenshot)
-from harness.program import TITLE, Program, program_command, start_still_program
+from harness.program import TITLE, Program, own_command, program_command, start_still_program
 from harness.runner import check
 from harness.suite import Suite
 from harness.xserver import x_client
@@ -189,7 +189,7 @@ def check_close_request_ends_with_zero(context):
     program = Program(context)
     try:
         program.wait_window()
-        x_client(context, context.close_tool, program.window)
+        x_client(context, *own_command(context, context.close_tool, program.window))
         code = program.wait_exit()
         check(code == 0, f"exit code {code}")
     finally:

@@ -8,7 +8,7 @@ import os
 import signal
 import subprocess
 
-from harness.program import REPORT, Program, check_torn_down
+from harness.program import REPORT, Program, check_torn_down, program_command, scaled
 from harness.runner import check
 from harness.suite import Suite
 from harness.xserver import start_xvfb, stop_server, x_client
@@ -64,8 +64,8 @@ def check_unreachable_display(context):
     base = {k: v for k, v in context.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
                                                                "SDL_VIDEODRIVER")}
     for named in ({"DISPLAY": f":{number}"}, {"WAYLAND_DISPLAY": "no-such-wayland-display"}):
-        result = subprocess.run([context.program], env=dict(base, **named), capture_output=True,
-                                text=True, timeout=60)
+        result = subprocess.run(program_command(context), env=dict(base, **named),
+                                capture_output=True, text=True, timeout=scaled(60))
         check(result.returncode == 0, f"{named}: exit code {result.returncode}")
         check("Unable to create window!" in result.stderr and
               "Unable to create an OpenGL rendering context" not in result.stderr,

@@ -17,7 +17,7 @@ import signal
 import subprocess
 import time
 
-from harness.program import REPORT, TORN_DOWN, Program, program_command
+from harness.program import REPORT, TORN_DOWN, Program, own_command, program_command
 from harness.runner import check
 from harness.suite import Refused, Suite
 from harness.xserver import start_xvfb, stop_server, windows_named, x_client
@@ -144,7 +144,7 @@ def check_closed_standard_descriptors(context):
                     elif ending == "server killed":
                         server.kill()
                     else:
-                        x_client(run.context, context.close_tool, run.window)
+                        x_client(run.context, *own_command(context, context.close_tool, run.window))
                     code = run.wait_exit(TIMEOUT)
                     check(code == 0, f"{what}: {ending_name(code)}")
                     if 2 not in closed and not context.wine:
@@ -229,7 +229,7 @@ def check_standard_error_a_closed_pipe(context):
     def report_and_close(run, server):
         run.wait_window()
         time.sleep(1.5)  # a report line or two
-        x_client(run.context, context.close_tool, run.window)
+        x_client(run.context, *own_command(context, context.close_tool, run.window))
 
     cases = [
         ("window destroyed from outside", REPORT, window_destroyed),
@@ -288,7 +288,7 @@ def check_signals_ignored_from_the_start(context):
             code = run.process.poll()
             check(code is None, f"{number.name} ignored at the start ended it: "
                                 f"{ending_name(code) if code is not None else ''}")
-            x_client(run.context, context.close_tool, run.window)
+            x_client(run.context, *own_command(context, context.close_tool, run.window))
             code = run.wait_exit(TIMEOUT)
             check(code == 0, f"{number.name} ignored, then closed: {ending_name(code)}")
             check(TORN_DOWN in run.output(), f"{number.name} ignored: no teardown")
@@ -323,7 +323,7 @@ def check_killed_box_ends_quietly(context):
                   extra_env=dict(REPORT, WIN32_LAYER_FAIL="DestroyWindow"))
     try:
         run.wait_window()
-        x_client(run.context, context.close_tool, run.window)
+        x_client(run.context, *own_command(context, context.close_tool, run.window))
         seen = answer_boxes(run, kill_first)
         code = run.wait_exit(TIMEOUT)
         log = run.output()

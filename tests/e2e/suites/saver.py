@@ -2,22 +2,30 @@
 
 Linux build (--host-window tests/e2e/host_window):
   - drawn on a window another program made (--window-id, and --root with
-    XSCREENSAVER_WINDOW), following its resizes, ending with exit code 0 and
-    its teardown on SIGTERM and when that window is destroyed; a window id
-    that names no window ends it quietly;
+    XSCREENSAVER_WINDOW), following its resizes (one 30 ms and one 150 ms
+    after the start too), ending with exit code 0 and
+    its teardown when that window is destroyed, and by SIGTERM itself
+    after its teardown on SIGTERM, as the daemon's hacks end; a window id
+    that names no window ends it quietly; --delay rests after each frame
+    and --fps draws the frame rate in a corner;
+  - /c: the settings box fits the screen;
   - a real xscreensaver daemon with only this hack: -activate shows the
-    watch, -deactivate ends the hack with 0. The daemon starts no hack as
-    root, so as root the daemon runs as an ordinary user made for the test.
+    watch, -deactivate ends the hack by SIGTERM after its teardown. The
+    daemon starts no hack as root, so as root the daemon runs as an ordinary
+    user made for the test.
 
 Windows build under Wine (--wine --preview-host preview_host.exe; the saver
 is the velquist.scr beside the .exe):
   - /s covers the screen, a 1-pixel jitter of the mouse leaves it running,
     a second /s ends at once, a key ends it, each with exit code 0;
-  - /p HWND from a host that plays the display settings: one child covering
-    the host's client area and following its size, the watch drawn in it,
-    exit code 0 when the host destroys its window. (Wine keeps the picture
-    of a child window of another process in that child's own X window and
-    shows none of it on the screen, so the picture is read from there.)
+  - /p HWND from a host that plays the display settings: one child window
+    whose size is the host's client area and follows it (as the host's
+    Win32 calls report them), the watch drawn at that size in the child's
+    own X window, exit code 0 when the host destroys its window. Wine draws
+    a GL child of another process's window off screen, in an X window it
+    never shows, and puts none of it in the parent: what the host's window
+    shows on the screen is not checked, as there is nothing of the watch
+    in it under Wine.
   - /c, and the .scr without arguments: the settings box, then exit code 0."""
 import os
 import pwd
@@ -30,7 +38,7 @@ import tempfile
 import time
 
 from harness.pictures import CLEAR_COLOUR, pixel, region_stats, screenshot
-from harness.program import REPORT, TITLE, TORN_DOWN, Program
+from harness.program import REPORT, TITLE, TORN_DOWN, Program, own_command, program_command
 from harness.runner import Failure, check
 from harness.suite import Refused, Suite
 from harness.xserver import window_box, windows_named, x_client
@@ -85,7 +93,8 @@ class HostWindow:
     """A window of another X client (tests/e2e/host_window.c)."""
 
     def __init__(self, context, width, height):
-        self.process = subprocess.Popen([context.options.host_window, str(width), str(height)],
+        self.process = subprocess.Popen(own_command(context, context.options.host_window,
+                                                    str(width), str(height)),
                                         env=context.env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True, bufsize=1)
         self.id = self.process.stdout.readline().strip()
@@ -105,7 +114,7 @@ class HostWindow:
 
 def check_foreign_window_drawn_resized_and_signalled(context):
     host = HostWindow(context, 400, 300)
-    run = Program(context, REPORT, command=[context.program, "--window-id", host.id],
+    run = Program(context, REPORT, command=program_command(context, "--window-id", host.id),
                   name="window_id")
     try:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
@@ -125,10 +134,58 @@ def check_foreign_window_drawn_resized_and_signalled(context):
               f"the watch did not move to the middle of the grown window "
               f"(x {centre_before:.0f} -> {centre_after:.0f})")
 
+        # As XScreenSaver's own hacks end: by the signal, after the teardown.
         run.process.send_signal(signal.SIGTERM)
         code = run.wait_exit(30)
-        check(code == 0, f"SIGTERM: exit code {code}")
+        check(code == -signal.SIGTERM, f"SIGTERM: exit code {code}, not the signal's ending")
         check(TORN_DOWN in run.output(), f"SIGTERM: no teardown: {run.output()[-400:]}")
+    finally:
+        run.stop(wait_for_windows=False)
+        host.close()
+
+
+def check_pane_grown_just_after_the_start(context):
+    """XScreenSaver's settings dialog grows its preview pane just after it
+    starts the hack: the watch follows whenever the resize comes (here 30 ms
+    after the start, while the hack sets its window up, and 150 ms after)."""
+    for delay in (30, 150):
+        host = HostWindow(context, 423, 237)
+        run = Program(context, REPORT, command=[context.program, "--window-id", host.id],
+                      name=f"early_resize_{delay}")
+        try:
+            host.command(f"resize-after {delay} 800 600", "resized")
+            wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
+            time.sleep(1.5)
+            picture = shot(context, f"early_resize_{delay}.png")
+            shows_watch(picture, (0, 0, 800, 600))
+            centre = watch_centre_x(picture, (0, 0, 800, 600))
+            check(abs(centre - 400) < 60,
+                  f"grown {delay} ms after the start: the watch is not in the middle of the pane "
+                  f"(x {centre:.0f})")
+        finally:
+            run.stop(wait_for_windows=False)
+            host.close()
+
+
+def check_frame_options(context):
+    """XScreenSaver's --delay and --fps: the rest after each frame and the
+    frame-rate counter in the lower left corner."""
+    host = HostWindow(context, 400, 300)
+    run = Program(context, REPORT, name="frame_options",
+                  command=[context.program, "--window-id", host.id, "--delay", "250000", "--fps"])
+    try:
+        wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
+        started = time.time()
+        first = frames_drawn(run.output())
+        time.sleep(3.0)
+        picture = shot(context, "frame_options.png")
+        drawn = frames_drawn(run.output()) - first
+        elapsed = time.time() - started
+        # At most one frame every quarter of a second, whatever the machine.
+        check(drawn <= elapsed / 0.25 + 2, f"{drawn} frames in {elapsed:.1f} s with --delay 250000")
+        white = [(x, y) for y in range(250, 300) for x in range(0, 80)
+                 if min(pixel(picture, x, y)) > 200]
+        check(len(white) > 20, f"no frame-rate counter in the lower left corner ({len(white)} px)")
     finally:
         run.stop(wait_for_windows=False)
         host.close()
@@ -138,7 +195,7 @@ def check_root_option_and_destroyed_window(context):
     host = HostWindow(context, 320, 240)
     # XScreenSaver names its window in decimal or in hex; this one in decimal.
     run = Program(context, dict(REPORT, XSCREENSAVER_WINDOW=str(int(host.id, 16))),
-                  command=[context.program, "-root"], name="root_option")
+                  command=program_command(context, "-root"), name="root_option")
     try:
         wait_for(lambda: frames_drawn(run.output()) > 0, 30, "the first frame")
         time.sleep(1.0)
@@ -160,7 +217,8 @@ def check_bad_window_id_is_reported(context):
                              (["--window-id", "0"], '"0"'), (["--window-id", "none"], "none"),
                              (["--window-id"], "--window-id")):
         started = time.time()
-        result = subprocess.run([context.program, *arguments], env=context.env, capture_output=True,
+        result = subprocess.run(program_command(context, *arguments), env=context.env,
+                                capture_output=True,
                                 text=True, timeout=30)
         check(result.returncode != 0, f"{arguments}: exit code {result.returncode}")
         check(named in result.stderr, f"{arguments}: said {result.stderr.strip()!r}")
@@ -220,7 +278,8 @@ def check_xscreensaver_daemon_runs_the_hack(context):
         settings.write("mode: one\nselected: 0\ntimeout: 1:00:00\ncycle: 0:00:00\n"
                        "lock: False\nfade: False\nunfade: False\nsplash: False\n"
                        "dpmsEnabled: False\n"
-                       f"programs: GL: {recorder} {hack} --root \\n\n")
+                       f"programs: GL: {' '.join([recorder, *own_command(context, hack)])} "
+                       "--root \\n\n")
     for path in (home, hack, recorder):
         os.chmod(path, os.stat(path).st_mode | stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP |
                  stat.S_IROTH | stat.S_IXOTH)
@@ -272,7 +331,8 @@ def check_xscreensaver_daemon_runs_the_hack(context):
         wait_for(lambda: os.path.exists(status_file), 30, "the hack to end")
         with open(status_file) as text:
             status = text.read().strip()
-        check(status == "0", f"the hack ended with status {status}: {daemon_log()[-600:]}")
+        check(status == str(128 + signal.SIGTERM),
+              f"the hack ended with status {status}, not by SIGTERM: {daemon_log()[-600:]}")
         check(TORN_DOWN in daemon_log(), f"no teardown of the hack: {daemon_log()[-600:]}")
     finally:
         daemon.terminate()
@@ -283,6 +343,26 @@ def check_xscreensaver_daemon_runs_the_hack(context):
             daemon.wait()
         log.close()
         shutil.rmtree(home, ignore_errors=True)
+
+
+def check_settings_box_fits_the_screen(context):
+    """/c on Linux: the settings box, its long paragraph cut into lines, fits
+    the screen it opens on; Return answers it."""
+    screen_width, screen_height = screen_size(context)
+    box = Program(context, command=[context.program, "/c"], name="settings_linux")
+    try:
+        wait_for(lambda: windows_named(context, TITLE), 30, "the settings box")
+        time.sleep(0.5)
+        window = windows_named(context, TITLE)[0]
+        _, _, width, height = window_box(context, window)
+        check(width <= screen_width and height <= screen_height,
+              f"a {width} x {height} box on a {screen_width} x {screen_height} screen")
+        x_client(context, "xdotool", "windowfocus", "--sync", window)
+        x_client(context, "xdotool", "key", "Return")
+        code = box.wait_exit(30)
+        check(code == 0, f"/c: exit code {code}")
+    finally:
+        box.stop(wait_for_windows=False)
 
 
 # ---------------------------------------------------------------- Windows build under Wine
@@ -388,7 +468,10 @@ def read_ppm(data):
     return width, height, data[match.end():match.end() + width * height * 3]
 
 
-def check_preview_in_host_window(context):
+def check_preview_child_sized_and_drawn_off_screen(context):
+    """The preview's child window: one, the host's client area in size and
+    following it, the watch drawn in Wine's hidden X window of that size (the
+    host's window on the screen shows none of it under Wine)."""
     host = PreviewHost(context)
     try:
         answer = host.ask("start")
@@ -429,13 +512,16 @@ def check_settings_box(context):
 
 LINUX_CHECKS = [
     check_foreign_window_drawn_resized_and_signalled,
+    check_pane_grown_just_after_the_start,
+    check_frame_options,
     check_root_option_and_destroyed_window,
     check_bad_window_id_is_reported,
     check_xscreensaver_daemon_runs_the_hack,
+    check_settings_box_fits_the_screen,
 ]
 WINDOWS_CHECKS = [
     check_saver_over_screen,
-    check_preview_in_host_window,
+    check_preview_child_sized_and_drawn_off_screen,
     check_settings_box,
 ]
 
