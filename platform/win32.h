@@ -118,7 +118,9 @@
 //               and security attributes are not modelled.
 //   waiting     MsgWaitForMultipleObjects waits on no handles, only for
 //               messages; a termination signal may be seen only when its
-//               wait ends.
+//               wait ends. On the page the wait is the browser's turn, in
+//               steps of a few milliseconds, until a message is queued or
+//               the time is up.
 //   metrics     GetSystemMetrics knows the screen and the virtual screen
 //               (SM_CXSCREEN, SM_CYSCREEN, SM_XVIRTUALSCREEN to
 //               SM_CYVIRTUALSCREEN, SM_CMONITORS); anything else is 0.

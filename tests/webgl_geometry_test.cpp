@@ -58,6 +58,7 @@ TEST(WebGlAssembly, QuadsAndStripsBecomeTrianglesEndingOnGlsFlatVertex) {
          {0, 1, 3, 2, 0, 3, 2, 3, 5, 4, 2, 5},
          {0, 1, 1, 3, 3, 2, 2, 0, 2, 3, 3, 5, 5, 4, 4, 2}},
         {GL_TRIANGLE_FAN, 4, {0, 1, 2, 0, 2, 3}, {0, 1, 1, 2, 2, 0, 0, 2, 2, 3, 3, 0}},
+        {GL_LINES, 5, {}, {0, 1, 2, 3}},
         {GL_QUADS, 3, {}, {}},
         {GL_QUAD_STRIP, 3, {}, {}},
         {GL_POLYGON, 5, {}, {}},
@@ -191,6 +192,27 @@ TEST(WebGlMath, MatricesMatchRealGl) {
     const Gl11Matrix perspective = Gl11Perspective(45.0, 800.0 / 577.0, 1.0, 100.0);
     for (int i = 0; i < 16; i++) {
         EXPECT_NEAR(perspective[i], real[i], 1e-6f) << "element " << i;
+    }
+
+    // glOrtho: the frame-rate counter's window pixels, an off-centre and
+    // mirrored volume, and an empty one, which GL refuses and leaves the
+    // matrix as it was.
+    const double orthos[][6] = {
+        {0, 800, 0, 577, -1, 1}, {-3.5, 12, 40, -2, 0.25, 90}, {1, 1, 0, 1, -1, 1}};
+    for (const auto& o : orthos) {
+        glLoadIdentity();
+        glTranslatef(0.5f, -2, 3);
+        glOrtho(o[0], o[1], o[2], o[3], o[4], o[5]);
+        const std::array<float, 16> realOrtho = ReadMatrix(GL_PROJECTION_MATRIX);
+        const Gl11Matrix ortho = Gl11Multiply(Gl11Translation(0.5f, -2, 3),
+                                              Gl11Ortho(o[0], o[1], o[2], o[3], o[4], o[5]));
+        for (int i = 0; i < 16; i++) {
+            EXPECT_NEAR(ortho[i], realOrtho[i], 1e-6f * std::max(1.0f, std::fabs(realOrtho[i])))
+                << "element " << i << " of glOrtho(" << o[0] << ", " << o[1] << ", " << o[2] << ", "
+                << o[3] << ", " << o[4] << ", " << o[5] << ")";
+        }
+    }
+    while (glGetError() != GL_NO_ERROR) {
     }
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);

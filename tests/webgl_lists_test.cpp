@@ -1,7 +1,7 @@
 // The web build's GL 1.1 state machine over a device that records what it
 // is asked: display lists compiled once and replayed with their state calls,
 // attributes a list leaves to its caller, matrices, immediate-mode batches,
-// wireframe, and the calls it refuses.
+// wireframe, lines, the attribute stack, and the calls it refuses.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -312,6 +312,158 @@ TEST_F(WebGlLists, ImmediateBatchesAndWireframe) {
     EXPECT_EQ(recorder.clears.size(), 1u);
 }
 
+// GL_LINES draws its segments as lines in either polygon mode, never culled,
+// a segment flat-shaded in its second vertex's colour, at the line width.
+TEST_F(WebGlLists, LinesDrawAsLinesInEitherPolygonMode) {
+    auto segments = [] {
+        Gl11Begin(GL_LINES);
+        Gl11Color4f(1, 0, 0, 1);
+        Gl11Vertex3f(0, 0, 0);
+        Gl11Color4f(0, 1, 0, 1);
+        Gl11Vertex3f(2, 0, 0);
+        Gl11Vertex3f(5, 5, 5);  // no second end: left out
+        Gl11End();
+    };
+    const unsigned list = Gl11GenLists(1);
+    Gl11NewList(list, GL_COMPILE);
+    segments();
+    Gl11EndList();
+    Gl11Enable(GL_CULL_FACE);
+    Gl11ShadeModel(GL_FLAT);
+    Gl11LineWidth(3);
+    for (unsigned mode : {GL_FILL, GL_LINE}) {
+        Gl11PolygonMode(GL_FRONT_AND_BACK, mode);
+        segments();
+        Gl11CallList(list);
+    }
+    ASSERT_EQ(recorder.draws.size(), 4u);
+    for (const RecordedDraw& draw : recorder.draws) {
+        SCOPED_TRACE(testing::Message() << "mesh " << draw.mesh);
+        EXPECT_TRUE(draw.lines);
+        EXPECT_EQ(draw.count, 2u);
+        EXPECT_FALSE(draw.state.cullFace);
+        EXPECT_FLOAT_EQ(draw.state.lineWidth, 3.0f);
+        EXPECT_FLOAT_EQ(LineVertexOf(draw, 1).vertex.position[0], 2.0f);
+        EXPECT_FLOAT_EQ(LineVertexOf(draw, 0).vertex.colour[0], 1.0f);
+        EXPECT_FLOAT_EQ(LineVertexOf(draw, 0).flatColour[1], 1.0f);
+    }
+    EXPECT_EQ(recorder.draws[0].mesh, 0u);
+    EXPECT_NE(recorder.draws[1].mesh, 0u);
+    Quad(0);
+    EXPECT_TRUE(recorder.draws.back().state.cullFace) << "polygons are still culled";
+}
+
+// glPopAttrib puts back the groups its glPushAttrib named and only those:
+// each case changes everything the frame-rate counter changes (and more)
+// between the two, then looks at what is in force.
+TEST_F(WebGlLists, PopAttribRestoresTheGroupsPushed) {
+    enum Probe {
+        blend = 1 << 0,
+        blendFunc = 1 << 1,
+        lighting = 1 << 2,
+        flat = 1 << 3,
+        wireframe = 1 << 4,
+        cull = 1 << 5,
+        depthFunc = 1 << 6,
+        binding = 1 << 7,
+        colour = 1 << 8,
+        lineWidth = 1 << 9,
+        matrixMode = 1 << 10,
+        probeCount = 11
+    };
+    struct Case {
+        unsigned mask;
+        unsigned restored;
+    };
+    const Case cases[] = {
+        {GL_ALL_ATTRIB_BITS, (1u << probeCount) - 1},
+        {GL_ENABLE_BIT, blend | lighting | cull},
+        {GL_CURRENT_BIT, colour},
+        {GL_LIGHTING_BIT, lighting | flat},
+        {GL_POLYGON_BIT, wireframe | cull},
+        {GL_COLOR_BUFFER_BIT, blend | blendFunc},
+        {GL_DEPTH_BUFFER_BIT, depthFunc},
+        {GL_TEXTURE_BIT, binding},
+        {GL_TRANSFORM_BIT, matrixMode},
+        {GL_LINE_BIT, lineWidth},
+        {GL_ENABLE_BIT | GL_LINE_BIT, blend | lighting | cull | lineWidth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << c.mask);
+        Gl11ResetState();
+        recorder = Recorder();
+        unsigned names[2];
+        Gl11GenTextures(2, names);
+        Gl11BindTexture(GL_TEXTURE_2D, names[0]);
+        const unsigned char pixel[4] = {1, 2, 3, 0};
+        Gl11Build2DMipmaps(GL_TEXTURE_2D, 3, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+        Gl11Enable(GL_TEXTURE_2D);
+        Gl11Enable(GL_BLEND);
+        Gl11BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        Gl11Enable(GL_LIGHTING);
+        Gl11ShadeModel(GL_FLAT);
+        Gl11PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        Gl11Enable(GL_CULL_FACE);
+        Gl11DepthFunc(GL_LEQUAL);
+        Gl11Color4f(0.25f, 0.5f, 0.75f, 1);
+
+        Gl11PushAttrib(c.mask);
+        Gl11MatrixMode(GL_PROJECTION);
+        Gl11Disable(GL_BLEND);
+        Gl11BlendFunc(GL_ONE, GL_ZERO);
+        Gl11Disable(GL_LIGHTING);
+        Gl11ShadeModel(GL_SMOOTH);
+        Gl11PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        Gl11Disable(GL_CULL_FACE);
+        Gl11DepthFunc(GL_ALWAYS);
+        Gl11BindTexture(GL_TEXTURE_2D, names[1]);  // no image: draws untextured
+        Gl11LineWidth(3);
+        Gl11Color4f(1, 1, 1, 1);
+        Gl11PopAttrib();
+
+        Quad(0);
+        Gl11MultMatrix(Gl11Scaling(2, 2, 2));
+        const RecordedDraw& draw = recorder.draws.back();
+        const bool kept[probeCount] = {
+            draw.state.blend,
+            draw.state.blendSource == GL_SRC_ALPHA,
+            draw.state.lighting,
+            draw.state.flat,
+            draw.lines,
+            draw.state.cullFace,
+            draw.state.depthFunc == GL_LEQUAL,
+            draw.state.texture,
+            Gl11CurrentColour()[0] == 0.25f,
+            draw.state.lineWidth == 1.0f,
+            Gl11CurrentMatrix(GL_MODELVIEW)[0] == 2.0f,
+        };
+        for (int probe = 0; probe < probeCount; probe++) {
+            EXPECT_EQ(kept[probe], (c.restored & (1u << probe)) != 0) << "probe " << probe;
+        }
+    }
+
+    // Compiled into a list, the pair acts at each replay; a vertex after the
+    // pop takes the colour then in force.
+    Gl11ResetState();
+    recorder = Recorder();
+    const unsigned list = Gl11GenLists(1);
+    Gl11NewList(list, GL_COMPILE);
+    Gl11PushAttrib(GL_ALL_ATTRIB_BITS);
+    Gl11Enable(GL_BLEND);
+    Gl11Color4f(1, 0, 0, 1);
+    Quad(0);
+    Gl11PopAttrib();
+    Quad(1);
+    Gl11EndList();
+    Gl11Color4f(0, 0, 1, 1);
+    Gl11CallList(list);
+    ASSERT_EQ(recorder.draws.size(), 2u);
+    EXPECT_TRUE(recorder.draws[0].state.blend);
+    EXPECT_FALSE(recorder.draws[1].state.blend);
+    EXPECT_TRUE(recorder.draws[1].state.inheritColour);
+    EXPECT_FLOAT_EQ(recorder.draws[1].state.colour[2], 1.0f);
+}
+
 // Textures: a bound texture draws only once it has an image; images whose
 // sides are not powers of two are scaled to the nearest power first.
 TEST_F(WebGlLists, TexturesDrawOnceTheyHaveAnImage) {
@@ -360,6 +512,14 @@ TEST_F(WebGlLists, CallsOutsideTheSubsetAbortNamingThem) {
              }
          },
          "glPushMatrix past the stack's depth"},
+        {[] { Gl11PopAttrib(); }, "glPopAttrib of an empty stack"},
+        {[] {
+             for (int i = 0; i < 17; i++) {
+                 Gl11PushAttrib(GL_ALL_ATTRIB_BITS);
+             }
+         },
+         "glPushAttrib past the stack's depth"},
+        {[] { Gl11LineWidth(0); }, "glLineWidth of no width"},
         {[] {
              Gl11NewList(1, GL_COMPILE);
              Gl11NewList(2, GL_COMPILE);

@@ -1,9 +1,13 @@
-// The message queue of the page: posting, PeekMessageA, TranslateMessage,
-// DispatchMessageA, SendMessageA, PostQuitMessage. The page's events are
-// delivered while the program hands control back to the browser (once a
-// frame, in SwapBuffers); they wait here as posted messages.
+// The message queue of the page: posting, PeekMessageA,
+// MsgWaitForMultipleObjects, TranslateMessage, DispatchMessageA,
+// SendMessageA, PostQuitMessage. The page's events are delivered while the
+// program hands control back to the browser (once a frame, in SwapBuffers,
+// and while it waits for messages); they wait here as posted messages.
 #include "platform/web/web_queue.h"
 
+#include <emscripten.h>
+
+#include <algorithm>
 #include <deque>
 
 #include "platform/web/web_window.h"
@@ -74,6 +78,38 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
         return TRUE;
     }
     return FALSE;
+}
+
+// How long one turn of the browser lasts at most while waiting for a
+// message: the page's events are seen within this many milliseconds.
+static const DWORD waitStepMs = 4;
+
+// Public: hands control to the browser in short turns until a message is
+// queued (the page's events among them) or the time is up; a message already
+// waiting ends it at once. Waits on no handles.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD milliseconds,
+                                       DWORD) {
+    LAYER_FAIL_IF_ASKED(WAIT_FAILED, ERROR_INVALID_PARAMETER);
+    if (count != 0 || handles != nullptr) {
+        layer::SetError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    const DWORD start = layer::TickCount();
+    for (;;) {
+        if (!queueState.posted.empty() || queueState.quitPosted) {
+            return WAIT_OBJECT_0;
+        }
+        DWORD step = waitStepMs;
+        if (milliseconds != INFINITE) {
+            // The unsigned difference is right across the tick count's wrap.
+            const DWORD waited = layer::TickCount() - start;
+            if (waited >= milliseconds) {
+                return WAIT_TIMEOUT;
+            }
+            step = std::min(step, milliseconds - waited);
+        }
+        emscripten_sleep(step);
+    }
 }
 
 // The character a key types on a US layout, or 0 for none.

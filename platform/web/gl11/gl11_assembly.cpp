@@ -3,8 +3,12 @@
 #include <GL/gl.h>
 
 bool Gl11KnownPrimitive(unsigned mode) {
-    return mode == GL_TRIANGLES || mode == GL_QUADS || mode == GL_QUAD_STRIP ||
+    return mode == GL_LINES || mode == GL_TRIANGLES || mode == GL_QUADS || mode == GL_QUAD_STRIP ||
            mode == GL_TRIANGLE_FAN;
+}
+
+bool Gl11LinePrimitive(unsigned mode) {
+    return mode == GL_LINES;
 }
 
 static void Push3(std::vector<uint32_t>& out, uint32_t a, uint32_t b, uint32_t c) {
@@ -75,7 +79,18 @@ void Gl11AppendPolygons(unsigned mode, uint32_t count, uint32_t base,
     }
 }
 
+void Gl11AppendSegments(unsigned mode, uint32_t count, uint32_t base, std::vector<uint32_t>& out) {
+    if (mode != GL_LINES) {
+        return;
+    }
+    for (uint32_t i = 0; i + 2 <= count; i += 2) {
+        out.push_back(base + i);
+        out.push_back(base + i + 1);
+    }
+}
+
 void Gl11AppendEdges(unsigned mode, uint32_t count, uint32_t base, std::vector<uint32_t>& out) {
+    Gl11AppendSegments(mode, count, base, out);
     std::vector<Gl11Polygon> polygons;
     Gl11AppendPolygons(mode, count, base, polygons);
     for (const Gl11Polygon& polygon : polygons) {

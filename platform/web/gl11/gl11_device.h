@@ -37,6 +37,7 @@ struct Gl11DrawState {
     unsigned textureName;
     bool blend, depthTest, cullFace;
     unsigned blendSource, blendDestination, depthFunc, cullMode, frontFace;
+    float lineWidth;
     float lightPosition[4];  // in eye coordinates
     float lightAmbient[4], lightDiffuse[4], lightSpecular[4];
     float sceneAmbient[4];

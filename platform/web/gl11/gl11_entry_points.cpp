@@ -35,6 +35,9 @@ void glEnd(void) {
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
     Gl11Vertex3f(x, y, z);
 }
+void glVertex2f(GLfloat x, GLfloat y) {
+    Gl11Vertex3f(x, y, 0.0f);
+}
 void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
     Gl11Normal3f(x, y, z);
 }
@@ -59,6 +62,10 @@ void glPushMatrix(void) {
 }
 void glPopMatrix(void) {
     Gl11PopMatrix();
+}
+void glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+             GLdouble zFar) {
+    Gl11MultMatrix(Gl11Ortho(left, right, bottom, top, zNear, zFar));
 }
 void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
     Gl11MultMatrix(Gl11Translation(x, y, z));
@@ -102,6 +109,15 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
 }
 void glHint(GLenum target, GLenum mode) {
     Gl11Hint(target, mode);
+}
+void glLineWidth(GLfloat width) {
+    Gl11LineWidth(width);
+}
+void glPushAttrib(GLbitfield mask) {
+    Gl11PushAttrib(mask);
+}
+void glPopAttrib(void) {
+    Gl11PopAttrib();
 }
 void glLightfv(GLenum light, GLenum name, const GLfloat* values) {
     Gl11Lightfv(light, name, values);
@@ -269,9 +285,6 @@ GLboolean glIsEnabled(GLenum cap) {
 GLboolean glIsTexture(GLuint) {
     Gl11Refuse("glIsTexture");
     return GL_FALSE;
-}
-void glLineWidth(GLfloat) {
-    Gl11Refuse("glLineWidth");
 }
 void glPixelStorei(GLenum name, GLint) {
     Gl11Refuse("glPixelStorei", name);

@@ -61,6 +61,21 @@ Gl11Matrix Gl11Scaling(float x, float y, float z) {
     return m;
 }
 
+Gl11Matrix Gl11Ortho(double left, double right, double bottom, double top, double zNear,
+                     double zFar) {
+    Gl11Matrix m = Gl11Identity();
+    if (left == right || bottom == top || zNear == zFar) {
+        return m;
+    }
+    m[0] = static_cast<float>(2.0 / (right - left));
+    m[5] = static_cast<float>(2.0 / (top - bottom));
+    m[10] = static_cast<float>(-2.0 / (zFar - zNear));
+    m[12] = static_cast<float>(-(right + left) / (right - left));
+    m[13] = static_cast<float>(-(top + bottom) / (top - bottom));
+    m[14] = static_cast<float>(-(zFar + zNear) / (zFar - zNear));
+    return m;
+}
+
 Gl11Matrix Gl11Perspective(double fovy, double aspect, double zNear, double zFar) {
     const double radians = fovy / 2.0 * M_PI / 180.0;
     const double deltaZ = zFar - zNear;

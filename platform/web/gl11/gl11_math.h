@@ -16,6 +16,10 @@ Gl11Matrix Gl11Translation(float x, float y, float z);
 // a zero axis gives the identity.
 Gl11Matrix Gl11Rotation(float angle, float x, float y, float z);
 Gl11Matrix Gl11Scaling(float x, float y, float z);
+// glOrtho's matrix, computed in double; an empty volume (left == right,
+// bottom == top or zNear == zFar) gives the identity.
+Gl11Matrix Gl11Ortho(double left, double right, double bottom, double top, double zNear,
+                     double zFar);
 // gluPerspective's matrix, computed in double as GLU does.
 Gl11Matrix Gl11Perspective(double fovy, double aspect, double zNear, double zFar);
 // The matrix that takes object normals to eye space: the inverse transpose of

@@ -43,6 +43,9 @@ enum class Op {
     BindTexture,
     TexParameter,
     CallList,
+    LineWidth,
+    PushAttrib,
+    PopAttrib,
     Draw
 };
 
@@ -58,6 +61,7 @@ struct Command {
 struct Batch {
     uint32_t triangleFirst, triangleCount, lineFirst, lineCount;
     bool inheritColour, inheritNormal, inheritTexCoord;
+    bool segments;  // a line primitive: its lines in either polygon mode
 };
 
 struct DisplayList {
@@ -80,24 +84,52 @@ struct Texture {
     bool hasImage = false;
 };
 
-struct State {
-    unsigned matrixMode = GL_MODELVIEW;
-    std::vector<Gl11Matrix> modelview{Gl11Identity()};
-    std::vector<Gl11Matrix> projection{Gl11Identity()};
-    Attributes current;
+// The settings glPushAttrib saves and glPopAttrib restores, each in its
+// attribute groups.
+struct Settings {
+    unsigned matrixMode = GL_MODELVIEW;  // transform
+    Attributes current;                  // current
+    // enable, each also in a group of its own: lighting, light0 and
+    // colourMaterial in lighting, texture2d and the texgens in texture, blend
+    // in color buffer, depthTest in depth buffer, cullFace in polygon,
+    // normalize in transform
     bool lighting = false, light0 = false, colourMaterial = false, normalize = false;
     bool texture2d = false, texGenS = false, texGenT = false, blend = false, depthTest = false,
          cullFace = false;
-    bool flat = false, wireframe = false;
-    unsigned blendSource = GL_ONE, blendDestination = GL_ZERO, depthFunc = GL_LESS;
+    // lighting (the shade model)
+    bool flat = false;
+    // polygon
+    bool wireframe = false;
+    // color buffer
+    unsigned blendSource = GL_ONE, blendDestination = GL_ZERO;
     float clearColour[4] = {0, 0, 0, 0};
+    // depth buffer
+    unsigned depthFunc = GL_LESS;
     float clearDepth = 1.0f;
+    // lighting
     float lightPosition[4] = {0, 0, 1, 0};
     float lightAmbient[4] = {0, 0, 0, 1}, lightDiffuse[4] = {1, 1, 1, 1},
           lightSpecular[4] = {1, 1, 1, 1};
     float materialAmbient[4] = {0.2f, 0.2f, 0.2f, 1}, materialDiffuse[4] = {0.8f, 0.8f, 0.8f, 1};
     float shininess = 0.0f;
-    unsigned boundTexture = 0;
+    unsigned boundTexture = 0;  // texture
+    float lineWidth = 1.0f;     // line
+    // viewport: the last glViewport, once there has been one (until then the
+    // canvas's, which this side does not know)
+    int viewport[4] = {0, 0, 0, 0};
+    bool viewportSet = false;
+};
+
+// A glPushAttrib: the groups it saved and the settings at the call.
+struct SavedSettings {
+    unsigned mask;
+    Settings settings;
+};
+
+struct State : Settings {
+    std::vector<Gl11Matrix> modelview{Gl11Identity()};
+    std::vector<Gl11Matrix> projection{Gl11Identity()};
+    std::vector<SavedSettings> attributeStack;
     std::map<unsigned, Texture> textures;
     unsigned nextTexture = 1;
     std::map<unsigned, DisplayList> lists;
@@ -128,6 +160,7 @@ State state;
 
 const int modelviewDepth = 32;
 const int projectionDepth = 4;
+const size_t attributeDepth = 16;  // GL's least attribute stack depth
 const int maxCallDepth = 64;
 
 std::vector<Gl11Matrix>& CurrentStack() {
@@ -193,6 +226,24 @@ void ShareVertices(std::vector<Gl11Vertex>& vertices, std::vector<uint32_t>& ind
 // shader needs to colour and cull the edge as GL does its polygon.
 void AppendLineVertices(unsigned mode, const std::vector<Gl11Vertex>& vertices,
                         std::vector<Gl11LineVertex>& out) {
+    if (Gl11LinePrimitive(mode)) {
+        // A segment's ends take the flat normal and colour of its second;
+        // it has no face to cull.
+        std::vector<uint32_t> segments;
+        Gl11AppendSegments(mode, static_cast<uint32_t>(vertices.size()), 0, segments);
+        out.reserve(out.size() + segments.size());
+        for (size_t k = 0; k < segments.size(); k += 2) {
+            Gl11LineVertex end = {};
+            const Gl11Vertex& provoking = vertices[segments[k + 1]];
+            std::memcpy(end.flatNormal, provoking.normal, sizeof end.flatNormal);
+            std::memcpy(end.flatColour, provoking.colour, sizeof end.flatColour);
+            end.vertex = vertices[segments[k]];
+            out.push_back(end);
+            end.vertex = provoking;
+            out.push_back(end);
+        }
+        return;
+    }
     std::vector<Gl11Polygon> polygons;
     Gl11AppendPolygons(mode, static_cast<uint32_t>(vertices.size()), 0, polygons);
     size_t ends = 0;
@@ -243,7 +294,8 @@ void Draw(unsigned mesh, const Batch& batch) {
     d.textureName = d.texture ? bound->second.device : 0;
     d.blend = state.blend;
     d.depthTest = state.depthTest;
-    d.cullFace = state.cullFace;
+    d.cullFace = state.cullFace && !batch.segments;  // GL culls polygons only
+    d.lineWidth = state.lineWidth;
     d.blendSource = state.blendSource;
     d.blendDestination = state.blendDestination;
     d.depthFunc = state.depthFunc;
@@ -267,7 +319,7 @@ void Draw(unsigned mesh, const Batch& batch) {
     Copy4(d.colour, state.current.colour);
     std::memcpy(d.normal, state.current.normal, sizeof d.normal);
     std::memcpy(d.texCoord, state.current.texCoord, sizeof d.texCoord);
-    if (state.wireframe) {
+    if (state.wireframe || batch.segments) {
         Gl11DeviceDraw(mesh, true, batch.lineFirst, batch.lineCount, d);
     } else {
         Gl11DeviceDraw(mesh, false, batch.triangleFirst, batch.triangleCount, d);
@@ -279,6 +331,75 @@ void SetColour(const float* c) {
     if (state.colourMaterial) {
         Copy4(state.materialAmbient, c);
         Copy4(state.materialDiffuse, c);
+    }
+}
+
+// glPopAttrib: the groups of the mask saved put back as they were.
+void RestoreSettings(const SavedSettings& saved) {
+    const unsigned mask = saved.mask;
+    const Settings& s = saved.settings;
+    if (mask & GL_CURRENT_BIT) {
+        std::memcpy(state.current.colour, s.current.colour, sizeof state.current.colour);
+        std::memcpy(state.current.normal, s.current.normal, sizeof state.current.normal);
+        std::memcpy(state.current.texCoord, s.current.texCoord, sizeof state.current.texCoord);
+    }
+    if (mask & GL_ENABLE_BIT) {
+        state.lighting = s.lighting;
+        state.light0 = s.light0;
+        state.colourMaterial = s.colourMaterial;
+        state.normalize = s.normalize;
+        state.texture2d = s.texture2d;
+        state.texGenS = s.texGenS;
+        state.texGenT = s.texGenT;
+        state.blend = s.blend;
+        state.depthTest = s.depthTest;
+        state.cullFace = s.cullFace;
+    }
+    if (mask & GL_LIGHTING_BIT) {
+        state.lighting = s.lighting;
+        state.light0 = s.light0;
+        state.colourMaterial = s.colourMaterial;
+        state.flat = s.flat;
+        Copy4(state.lightPosition, s.lightPosition);
+        Copy4(state.lightAmbient, s.lightAmbient);
+        Copy4(state.lightDiffuse, s.lightDiffuse);
+        Copy4(state.lightSpecular, s.lightSpecular);
+        Copy4(state.materialAmbient, s.materialAmbient);
+        Copy4(state.materialDiffuse, s.materialDiffuse);
+        state.shininess = s.shininess;
+    }
+    if (mask & GL_POLYGON_BIT) {
+        state.wireframe = s.wireframe;
+        state.cullFace = s.cullFace;
+    }
+    if (mask & GL_COLOR_BUFFER_BIT) {
+        state.blend = s.blend;
+        state.blendSource = s.blendSource;
+        state.blendDestination = s.blendDestination;
+        Copy4(state.clearColour, s.clearColour);
+    }
+    if (mask & GL_DEPTH_BUFFER_BIT) {
+        state.depthTest = s.depthTest;
+        state.depthFunc = s.depthFunc;
+        state.clearDepth = s.clearDepth;
+    }
+    if (mask & GL_TEXTURE_BIT) {
+        state.texture2d = s.texture2d;
+        state.texGenS = s.texGenS;
+        state.texGenT = s.texGenT;
+        state.boundTexture = s.boundTexture;
+    }
+    if (mask & GL_TRANSFORM_BIT) {
+        state.matrixMode = s.matrixMode;
+        state.normalize = s.normalize;
+    }
+    if (mask & GL_LINE_BIT) {
+        state.lineWidth = s.lineWidth;
+    }
+    if ((mask & GL_VIEWPORT_BIT) && s.viewportSet &&
+        std::memcmp(state.viewport, s.viewport, sizeof state.viewport) != 0) {
+        std::memcpy(state.viewport, s.viewport, sizeof state.viewport);
+        Gl11DeviceViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
     }
 }
 
@@ -354,8 +475,12 @@ void Execute(const Command& c, const DisplayList* list) {
             Gl11DeviceClear(c.e[0], state.clearColour, state.clearDepth);
             break;
         case Op::Viewport:
-            Gl11DeviceViewport(static_cast<int>(c.f[0]), static_cast<int>(c.f[1]),
-                               static_cast<int>(c.f[2]), static_cast<int>(c.f[3]));
+            for (int i = 0; i < 4; i++) {
+                state.viewport[i] = static_cast<int>(c.f[i]);
+            }
+            state.viewportSet = true;
+            Gl11DeviceViewport(state.viewport[0], state.viewport[1], state.viewport[2],
+                               state.viewport[3]);
             break;
         case Op::Light:
             if (c.e[0] == GL_POSITION) {
@@ -393,6 +518,24 @@ void Execute(const Command& c, const DisplayList* list) {
         case Op::CallList:
             ExecuteList(c.e[0]);
             break;
+        case Op::LineWidth:
+            state.lineWidth = c.f[0];
+            break;
+        case Op::PushAttrib:
+            if (state.attributeStack.size() >= attributeDepth) {
+                Gl11Refuse("glPushAttrib past the stack's depth", c.e[0]);
+                break;
+            }
+            state.attributeStack.push_back({c.e[0], state});
+            break;
+        case Op::PopAttrib:
+            if (state.attributeStack.empty()) {
+                Gl11Refuse("glPopAttrib of an empty stack");
+                break;
+            }
+            RestoreSettings(state.attributeStack.back());
+            state.attributeStack.pop_back();
+            break;
         case Op::Draw:
             Draw(list->mesh, list->batches[c.e[0]]);
             break;
@@ -423,9 +566,10 @@ void Submit(const Command& c) {
     }
     if (state.compiling) {
         state.compiled.commands.push_back(c);
-        if (c.op == Op::CallList) {
-            // The called list may set any attribute: what follows takes the
-            // values current at replay.
+        if (c.op == Op::CallList || c.op == Op::PopAttrib) {
+            // The called list may set any attribute, the pop puts back the
+            // values of its push: what follows takes the values current at
+            // replay.
             state.recorded.colourKnown = false;
             state.recorded.normalKnown = false;
             state.recorded.texCoordKnown = false;
@@ -554,6 +698,7 @@ void Gl11End() {
     batch.inheritColour = state.anyUnknown[0];
     batch.inheritNormal = state.anyUnknown[1];
     batch.inheritTexCoord = state.anyUnknown[2];
+    batch.segments = Gl11LinePrimitive(state.primitive);
     for (int i = 0; i < 3; i++) {
         if (state.anyKnown[i] && state.anyUnknown[i]) {
             Gl11Refuse("a list's batch that sets an attribute after its first vertex");
@@ -589,7 +734,7 @@ void Gl11End() {
     }
     // Immediate mode streams only what the polygon mode draws.
     batch.triangleFirst = batch.triangleCount = batch.lineFirst = batch.lineCount = 0;
-    if (state.wireframe) {
+    if (state.wireframe || batch.segments) {
         std::vector<Gl11LineVertex>& lines = state.scratchLines;
         lines.clear();
         AppendLineVertices(state.primitive, state.vertices, lines);
@@ -926,6 +1071,22 @@ void Gl11EndList() {
 
 void Gl11CallList(unsigned list) {
     Submit(Make(Op::CallList, list));
+}
+
+void Gl11LineWidth(float width) {
+    if (!(width > 0.0f)) {
+        Gl11Refuse("glLineWidth of no width");
+        return;
+    }
+    Submit(MakeFloats(Op::LineWidth, 0, &width, 1));
+}
+
+void Gl11PushAttrib(unsigned mask) {
+    Submit(Make(Op::PushAttrib, mask));
+}
+
+void Gl11PopAttrib() {
+    Submit(Make(Op::PopAttrib));
 }
 
 Gl11Matrix Gl11CurrentMatrix(unsigned mode) {

@@ -13,12 +13,20 @@
 // Supported, with GL 1.1's meaning:
 //   matrices      glMatrixMode (GL_MODELVIEW, GL_PROJECTION), glLoadIdentity,
 //                 glPushMatrix, glPopMatrix (32 modelview and 4 projection
-//                 levels), glTranslatef, glRotatef, glScalef, gluPerspective
-//   primitives    glBegin/glEnd with GL_TRIANGLES, GL_QUADS, GL_QUAD_STRIP and
-//                 GL_TRIANGLE_FAN (the last for GLU's disks); glVertex3f,
-//                 glNormal3f, glColor3f, glColor4f, glTexCoord2f. Quads become
-//                 two triangles that both end on the quad's last vertex, so
-//                 flat shading takes GL's colour for every polygon.
+//                 levels), glTranslatef, glRotatef, glScalef, glOrtho (an
+//                 empty volume leaves the matrix as it was, as GL does),
+//                 gluPerspective
+//   primitives    glBegin/glEnd with GL_LINES, GL_TRIANGLES, GL_QUADS,
+//                 GL_QUAD_STRIP and GL_TRIANGLE_FAN (the last for GLU's
+//                 disks); glVertex2f, glVertex3f, glNormal3f, glColor3f,
+//                 glColor4f, glTexCoord2f. Quads become two triangles that
+//                 both end on the quad's last vertex, so flat shading takes
+//                 GL's colour for every polygon. Lines draw as lines in
+//                 either polygon mode and are never culled; under flat
+//                 shading a segment takes its second vertex's colour.
+//                 glLineWidth sets the width of lines and of wireframe edges;
+//                 WebGL draws only the widths its context reports (often
+//                 only 1), and a width outside them is drawn at the nearest.
 //   lists         glGenLists, glNewList(GL_COMPILE), glEndList, glCallList:
 //                 a list is compiled once into one vertex buffer; its batches
 //                 and the state calls between them are replayed in order,
@@ -33,6 +41,20 @@
 //                 glBlendFunc, glDepthFunc, glClearColor, glClearDepth,
 //                 glClear, glViewport, glHint (accepted, WebGL interpolates
 //                 perspective-correct anyway)
+//   attributes    glPushAttrib, glPopAttrib (16 levels) of any mask, for the
+//                 state kept here, each in its GL groups: current (colour,
+//                 normal, texture coordinate), enable (every capability
+//                 above), lighting (GL_LIGHTING, GL_LIGHT0, GL_COLOR_MATERIAL,
+//                 the shade model, the light's and the material's
+//                 parameters), polygon (the polygon mode, GL_CULL_FACE),
+//                 color buffer (GL_BLEND, the blend function, the clear
+//                 colour), depth buffer (GL_DEPTH_TEST, the depth function,
+//                 the clear depth), texture (GL_TEXTURE_2D, the texgen
+//                 enables, the bound texture; not the textures' own
+//                 parameters), transform (the matrix mode, GL_NORMALIZE),
+//                 line (the width), viewport (the last glViewport, when there
+//                 was one before the push). GL_ALL_ATTRIB_BITS is all of
+//                 them; the other groups hold nothing this GL keeps.
 //   lighting      GL_LIGHT0 with glLightfv GL_POSITION (taken through the
 //                 modelview matrix current at the call), GL_AMBIENT,
 //                 GL_DIFFUSE, GL_SPECULAR; glMaterialf GL_SHININESS;
@@ -50,12 +72,13 @@
 //
 // Refused: every other GL or GLU call, enum or mode (display lists other than
 // GL_COMPILE, a list begun inside a list, other lights, texgen modes, texture
-// environments, material parameters, primitives, a matrix stack pushed past
-// its depth). In a debug build a refused call prints its name and enum to
-// standard error and aborts; in a release build it does nothing. The GL 1.1
-// calls WebGL also has (glCullFace, glTexImage2D, glGetError, ...) are
-// defined here to refuse, so that none reaches WebGL behind the subset; the
-// other GL 1.1 and GLU calls do not link.
+// environments, material parameters, primitives, a matrix or attribute
+// stack pushed past its depth or popped empty, a line width of 0 or less).
+// In a debug build a refused call prints its name and enum to standard error
+// and aborts; in a release build it does nothing. The GL 1.1 calls WebGL also
+// has (glCullFace, glTexImage2D, glGetError, ...) are defined here to refuse,
+// so that none reaches WebGL behind the subset; the other GL 1.1 and GLU calls
+// do not link.
 //
 // Wireframe draws each polygon's edges (a quad's four, never its diagonal)
 // from a line buffer of each batch, made when a list is compiled; the edges

@@ -226,6 +226,7 @@ struct Device {
     bool lastLines = false, lastCullLines = false;
     GLuint boundArray = 0;
     GLuint boundTexture = 0;
+    float lineWidths[2] = {1, 1};  // the widths WebGL draws lines at (often only 1)
 };
 
 Device device;
@@ -446,6 +447,13 @@ void SendState(const Gl11DrawState& s, bool lines) {
         emscripten_glCullFace(s.cullMode);
     if (CHANGED(frontFace))
         emscripten_glFrontFace(s.frontFace);
+    if (CHANGED(lineWidth)) {
+        // Wider or thinner than WebGL draws: its nearest width.
+        const float width = s.lineWidth < device.lineWidths[0]   ? device.lineWidths[0]
+                            : s.lineWidth > device.lineWidths[1] ? device.lineWidths[1]
+                                                                 : s.lineWidth;
+        emscripten_glLineWidth(width);
+    }
 #undef CHANGED
     if (s.texture && s.textureName != device.boundTexture) {
         emscripten_glBindTexture(GL_TEXTURE_2D, s.textureName);
@@ -486,6 +494,7 @@ bool Gl11DeviceStart() {
         device.uniforms[i] = emscripten_glGetUniformLocation(device.program, uniformNames[i]);
     }
     emscripten_glUniform1i(device.uniforms[uSampler], 0);
+    emscripten_glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, device.lineWidths);
     device.streamVertexCapacity = streamStartVertices;
     device.streamIndexCapacity = streamStartVertices * 3;
     device.streamLineCapacity = streamStartVertices * 2;
