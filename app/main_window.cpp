@@ -1,9 +1,11 @@
 // The program's one window (or the screen saver's in its place): its class,
 // device context, pixel format and OpenGL rendering context, their release,
 // the projection that follows the window's size, and the window procedure
-// (its mouse branch lives in view_control.cpp).
+// (its mouse branch lives in view_control.cpp, the key table it fills in
+// key_table.cpp).
 #include "app/main_window.h"
 
+#include "app/key_table.h"
 #include "app/view_control.h"
 #include "core/shared_state.h"
 #include "scene/scene.h"
@@ -12,19 +14,6 @@ HWND mainWindow = nullptr;        // the window; 0 until created
 HDC deviceContext = nullptr;      // the window's own device context
 HGLRC renderContext = nullptr;    // the OpenGL rendering context
 HINSTANCE appInstance = nullptr;  // the executable, whose resources hold the images
-bool keyDown[256] = {};           // by virtual-key code: true from key-down to key-up (see below)
-
-// Where a key's press stands towards the frames, by virtual-key code. A key
-// pressed and released within one pass of the loop (a quick tap while a slow
-// frame is drawn) would otherwise be gone before any frame looked: its
-// key-up is held back until a frame has seen the key-down.
-enum KeyLatch : unsigned char {
-    keySeen,             // no key-down since the last frame looked
-    keyPressUnseen,      // a key-down came since the last frame looked
-    keyReleaseHeldBack,  // ... and its key-up too, which the next frame applies
-};
-static KeyLatch keyLatch[256] = {};
-
 const char* const windowClassName = "OpenGL";
 const char* const windowTitle = "Velquist by Orvella";
 
@@ -213,15 +202,6 @@ void ResizeViewport(int width, int height) {
     glLoadIdentity();
 }
 
-void NoteKeysSeenByFrame() {
-    for (int code = 0; code < 256; ++code) {
-        if (keyLatch[code] == keyReleaseHeldBack) {
-            keyDown[code] = false;
-        }
-        keyLatch[code] = keySeen;
-    }
-}
-
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
@@ -231,19 +211,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             PostQuitMessage(0);
             return 0;
         case WM_KEYDOWN:
-            if (wParam < sizeof(keyDown)) {
-                keyDown[wParam] = true;
-                keyLatch[wParam] = keyPressUnseen;
-            }
+            NoteKeyDown(wParam);
             return 0;
         case WM_KEYUP:
-            if (wParam < sizeof(keyDown)) {
-                if (keyLatch[wParam] == keySeen) {
-                    keyDown[wParam] = false;
-                } else {
-                    keyLatch[wParam] = keyReleaseHeldBack;
-                }
-            }
+            NoteKeyUp(wParam);
             return 0;
         case WM_SIZE:
             ResizeViewport(LOWORD(lParam), HIWORD(lParam));

@@ -39,14 +39,8 @@ void ReleaseLostWindow();
 // Viewport over the whole area and a 45 degree perspective (near 1, far 100).
 void ResizeViewport(int width, int height);
 
-// Tells the key table that a frame has looked at it: the key-ups that came
-// before any frame saw their key-down now clear their entries, and later
-// key-ups clear theirs at once. Called after each frame's keys are handled.
-void NoteKeysSeenByFrame();
-
-// The window procedure. WM_KEYDOWN sets a key's keyDown entry and WM_KEYUP
-// clears it, except that a key-up coming before any frame has seen its
-// key-down leaves the entry set until NoteKeysSeenByFrame.
+// The window procedure. WM_KEYDOWN and WM_KEYUP go to the key table
+// (app/key_table.h), the mouse messages to the view control.
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 #endif

@@ -3,7 +3,7 @@
 // toggle keys.
 #include "app/view_control.h"
 
-#include "app/main_window.h"
+#include "app/key_table.h"
 #include "core/shared_state.h"
 
 int lastMouseX = 0;  // client x at the previous step of a rotate or pan drag, pixels

@@ -49,7 +49,7 @@ extern HGLRC renderContext;
 // By virtual-key code: true from a key's WM_KEYDOWN to its WM_KEYUP, or to
 // the end of the next frame when the key-up came before any frame saw the
 // key-down, so that a tap shorter than a frame is not lost.
-// Owner: app/main_window.cpp (the window procedure sets and clears entries).
+// Owner: app/key_table.cpp (the window procedure has it set and clear entries).
 // Readers: app/frame_loop.cpp (Escape ends the loop), app/view_control.cpp
 // (W, L, F and C, whose entries it clears when it acts on them).
 extern bool keyDown[256];

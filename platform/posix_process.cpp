@@ -34,7 +34,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <pwd.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -458,55 +457,6 @@ static std::string LockFilePath(const char* name, std::string* why) {
         path += plain ? *c : '_';
     }
     return path;
-}
-
-// Whether the user's bus socket is in XDG_RUNTIME_DIR: D-Bus takes it for
-// the session bus when DBUS_SESSION_BUS_ADDRESS is unset and it is the
-// user's own.
-static bool UserBusSocket(void) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat socket = {};
-    return runtime != nullptr && *runtime == '/' &&
-           stat((std::string(runtime) + "/bus").c_str(), &socket) == 0 &&
-           S_ISSOCK(socket.st_mode) && socket.st_uid == getuid();
-}
-
-bool layer::posix::SessionBusNamed(void) {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
-        return true;  // even empty: D-Bus then tries that and autolaunches nothing
-    }
-    return UserBusSocket();
-}
-
-bool layer::posix::SessionBusAutolaunched(void) {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr) {
-        return std::strstr(address, "autolaunch:") != nullptr;
-    }
-    return !UserBusSocket();
-}
-
-std::string layer::posix::AutolaunchSelection(void) {
-    std::string machine;
-    for (const char* path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
-        FILE* file = std::fopen(path, "re");
-        if (file == nullptr) {
-            continue;
-        }
-        char id[64] = {};
-        if (std::fgets(id, sizeof(id), file) != nullptr) {
-            machine.assign(id, std::strcspn(id, "\r\n"));
-        }
-        std::fclose(file);
-        if (!machine.empty()) {
-            break;
-        }
-    }
-    const struct passwd* user = getpwuid(getuid());
-    if (machine.empty() || user == nullptr || user->pw_name == nullptr) {
-        return "";
-    }
-    return "_DBUS_SESSION_BUS_SELECTION_" + std::string(user->pw_name) + "_" + machine;
 }
 
 int layer::posix::OpenNamedLock(const char* name, bool* held) {

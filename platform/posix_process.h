@@ -67,20 +67,6 @@ int RunAndWait(const std::string& path, const std::vector<std::string>& argument
 // thread it happens on.
 bool CallGuarded(void (*call)(void*), void* data, bool (*faultExpected)(void));
 
-// Whether the user's D-Bus session bus is named without autolaunching one:
-// by DBUS_SESSION_BUS_ADDRESS, or as the bus socket in XDG_RUNTIME_DIR that
-// the user's session manager opens.
-bool SessionBusNamed(void);
-// Whether D-Bus reaches the session bus by autolaunching, forking its
-// helper: DBUS_SESSION_BUS_ADDRESS names an autolaunch: address, or it is
-// unset and there is no bus socket in XDG_RUNTIME_DIR.
-bool SessionBusAutolaunched(void);
-// The X selection that a session bus autolaunched for this user and machine
-// holds on the display (D-Bus's "_DBUS_SESSION_BUS_SELECTION_<user>_<machine
-// id>"); "" when the machine has no D-Bus machine id, without which nothing
-// is autolaunched.
-std::string AutolaunchSelection(void);
-
 // Named locks, which the layer's named mutexes are: a lock (flock) on a file
 // of that name in a folder only the user can write in (XDG_RUNTIME_DIR, else
 // a folder of the user's own with mode 0700 in TMPDIR or /tmp).

@@ -8,7 +8,7 @@
 
 #include "platform/win32.h"
 #include "platform/posix_process.h"
-#include "platform/x11_display.h"
+#include "platform/x11_window.h"
 
 // Whether the process runs as a hack (one of XScreenSaver's options came).
 static bool runningAsHack = false;

@@ -13,11 +13,11 @@
 // program asks, for benchmarks that time frames rather than the display.
 #include "platform/win32_frame_pacing.h"
 
-#include <time.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix_time.h"
 #include "platform/test_seam.h"
 #include "platform/win32_gl_driver.h"
 
@@ -36,12 +36,6 @@ static struct {
 static const int earlySwapsToDistrust = 8;
 // The refresh rate assumed when the display does not tell its own, Hz.
 static const int defaultRefreshRate = 60;
-
-static long long NowNs(void) {
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 static bool PacingEnabled(void) {
     if (pacingState.enabled < 0) {
@@ -75,7 +69,7 @@ void layer::PaceAfterSwap(SDL_Window* window) {
     if (!PacingEnabled()) {
         return;
     }
-    const long long now = NowNs();
+    const long long now = layer::posix::MonotonicNs();
     pacingState.periodNs = RefreshPeriodNs(window);
     if (pacingState.driverWaits) {
         const long long sinceLast = now - pacingState.lastSwapNs;
@@ -98,7 +92,7 @@ bool layer::WaitForNextFrame(void) {
     if (pacingState.nextDueNs == 0 || !PacingEnabled()) {
         return false;
     }
-    const long long left = pacingState.nextDueNs - NowNs();
+    const long long left = pacingState.nextDueNs - layer::posix::MonotonicNs();
     if (left <= 0) {
         return false;
     }

@@ -6,12 +6,12 @@
 // exit what the program left alive (nothing, after its teardown).
 #include "platform/win32_frame_report.h"
 
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/posix_process.h"
+#include "platform/posix_time.h"
 #include "platform/win32_time.h"
 #include "platform/win32_window_records.h"
 
@@ -27,12 +27,6 @@ static struct {
     long long inputTakenNs = 0;       // when PeekMessageA last handed out input, ns
 } reportState;
 
-static long long MonotonicNs(void) {
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
 // Writes the moment the run's first swap has returned, in nanoseconds of
 // CLOCK_MONOTONIC, to the file WIN32_LAYER_REPORT_FIRST_SWAP names (start-up
 // benchmarks read it); nothing when the variable is unset.
@@ -45,7 +39,7 @@ static void ReportFirstSwap(void) {
     if (path == nullptr || *path == '\0') {
         return;
     }
-    const long long now = MonotonicNs();
+    const long long now = layer::posix::MonotonicNs();
     std::FILE* report = std::fopen(path, "w");
     if (report != nullptr) {
         std::fprintf(report, "%lld\n", now);
@@ -70,7 +64,7 @@ static bool ReportingSwaps(void) {
 // frame that follows it.
 static void ReportSwap(void) {
     if (ReportingSwaps()) {
-        std::fprintf(reportState.swapReport, "%lld %lld\n", MonotonicNs(),
+        std::fprintf(reportState.swapReport, "%lld %lld\n", layer::posix::MonotonicNs(),
                      reportState.inputTakenNs);
         std::fflush(reportState.swapReport);
     }
@@ -120,6 +114,6 @@ void layer::NoteRenderContexts(size_t count) {
 
 void layer::NoteInputHandedOut(void) {
     if (ReportingSwaps()) {
-        reportState.inputTakenNs = MonotonicNs();
+        reportState.inputTakenNs = layer::posix::MonotonicNs();
     }
 }

@@ -1,27 +1,15 @@
-// The GL driver under the Win32 layer's pixel formats and contexts. On X11
-// the layer makes its GL windows with the visual GLX picks and its contexts
+// The GL driver under the Win32 layer's pixel formats and contexts: two
+// tables of the driver's steps, chosen once when video starts. On X11 the
+// layer makes its GL windows with the visual GLX picks and its contexts
 // through GLX itself (see platform/x11_glx.h for why); under another video
 // driver SDL's GL support does both, from the GL attributes set for each
 // window and context.
 #include "platform/win32_gl_driver.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/test_seam.h"
-#include "platform/win32_video.h"
 #include "platform/x11_glx.h"
-
-// Whether GLX serves: SDL's video runs on X11. Asked once video runs (the
-// driver stays for the rest of the run).
-static bool UsesGlx(void) {
-    static int x11 = -1;
-    if (x11 < 0 && layer::VideoStarted()) {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        x11 = driver != nullptr && std::strcmp(driver, "x11") == 0 ? 1 : 0;
-    }
-    return x11 == 1;
-}
 
 // Sets SDL's GL attributes for `needs`: the minimum channel, depth and
 // stencil sizes, the buffering, and a legacy context.
@@ -88,15 +76,9 @@ static void* CreateSdlContext(SDL_Window* native, const layer::GlNeeds& needs) {
     return context;
 }
 
-bool layer::GlDriverReady(void) {
-    return UsesGlx() ? layer::glx::Offered() : SDL_GL_LoadLibrary(nullptr) == 0;
-}
-
-bool layer::BeginGlWindow(const GlNeeds& needs) {
-    if (!UsesGlx()) {
-        UseSdlAttributes(needs);
-        return true;
-    }
+// GLX's window steps: the window is made with the visual GLX picks for
+// `needs`, named to SDL for the next window it makes.
+static bool BeginGlxWindow(const layer::GlNeeds& needs) {
     const unsigned long visual = layer::glx::ChooseVisual(needs);
     if (visual == 0) {
         return false;
@@ -106,82 +88,115 @@ bool layer::BeginGlWindow(const GlNeeds& needs) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
     return true;
 }
+static void EndGlxWindow(void) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+}
+
+// SDL's GL steps, where they differ from SDL's own calls in form.
+static bool SdlGlReady(void) {
+    return SDL_GL_LoadLibrary(nullptr) == 0;
+}
+static bool BeginSdlWindow(const layer::GlNeeds& needs) {
+    UseSdlAttributes(needs);
+    return true;
+}
+static void EndSdlWindow(void) {}
+static bool MakeSdlCurrent(SDL_Window* native, void* context) {
+    return SDL_GL_MakeCurrent(native, context) == 0;
+}
+static bool SdlHasCurrent(void) {
+    return SDL_GL_GetCurrentContext() != nullptr;
+}
+
+// The two GL drivers, as GLFW's context functions are: one table each.
+// GLX's windows take the visual GLX picks and draw on a foreign window in
+// its own visual; SDL's GL support has to be told that a window, foreign or
+// its own, is for OpenGL.
+static const layer::GlDriver glxDriver = {
+    layer::glx::Offered,       BeginGlxWindow,           EndGlxWindow,
+    0,                         "0",                      layer::glx::CreateContext,
+    layer::glx::DestroyContext, layer::glx::MakeCurrent, layer::glx::HasCurrent,
+    layer::glx::CurrentWindow, layer::glx::SwapBuffers,  layer::glx::SetSwapInterval,
+    layer::glx::SwapInterval,
+};
+static const layer::GlDriver sdlDriver = {
+    SdlGlReady,         BeginSdlWindow,       EndSdlWindow,           SDL_WINDOW_OPENGL,
+    "1",                CreateSdlContext,     SDL_GL_DeleteContext,   MakeSdlCurrent,
+    SdlHasCurrent,      SDL_GL_GetCurrentWindow, SDL_GL_SwapWindow,  SDL_GL_SetSwapInterval,
+    SDL_GL_GetSwapInterval,
+};
+
+// The driver chosen when video started; NULL before.
+static const layer::GlDriver* glDriver = nullptr;
+
+void layer::ChooseGlDriver(bool glx) {
+    glDriver = glx ? &glxDriver : &sdlDriver;
+}
+
+bool layer::GlDriverReady(void) {
+    return glDriver != nullptr && glDriver->ready();
+}
+
+bool layer::BeginGlWindow(const GlNeeds& needs) {
+    return glDriver != nullptr && glDriver->beginWindow(needs);
+}
 
 void layer::EndGlWindow(void) {
-    if (UsesGlx()) {
-        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+    if (glDriver != nullptr) {
+        glDriver->endWindow();
     }
 }
 
 Uint32 layer::GlWindowFlags(void) {
-    return UsesGlx() ? 0 : SDL_WINDOW_OPENGL;
+    return glDriver != nullptr ? glDriver->windowFlags : 0;
 }
 
 void layer::BeginForeignGlWindow(void) {
-    // GLX draws on a foreign window in its own visual; SDL's GL support has
-    // to be told that the window is for OpenGL.
-    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, UsesGlx() ? "0" : "1");
+    if (glDriver != nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, glDriver->foreignWindowOpenGl);
+    }
 }
 
 void* layer::CreateGlContext(SDL_Window* native, const GlNeeds& needs) {
-    return UsesGlx() ? layer::glx::CreateContext(native, needs) : CreateSdlContext(native, needs);
+    return glDriver != nullptr ? glDriver->createContext(native, needs) : nullptr;
 }
 
 void layer::DeleteGlContext(void* context) {
-    if (UsesGlx()) {
-        layer::glx::DestroyContext(context);
-    } else {
-        SDL_GL_DeleteContext(context);
+    if (glDriver != nullptr) {
+        glDriver->deleteContext(context);
     }
 }
 
 bool layer::MakeGlCurrent(SDL_Window* native, void* context) {
-    return UsesGlx() ? layer::glx::MakeCurrent(native, context)
-                     : SDL_GL_MakeCurrent(native, context) == 0;
+    return glDriver != nullptr && glDriver->makeCurrent(native, context);
 }
 
 void layer::ReleaseGlCurrent(void) {
-    if (!layer::GlContextCurrent()) {
-        return;
-    }
-    if (UsesGlx()) {
-        layer::glx::MakeCurrent(nullptr, nullptr);
-    } else {
-        SDL_GL_MakeCurrent(nullptr, nullptr);
+    if (layer::GlContextCurrent()) {
+        glDriver->makeCurrent(nullptr, nullptr);
     }
 }
 
 bool layer::GlContextCurrent(void) {
-    if (!layer::VideoStarted()) {
-        return false;
-    }
-    return UsesGlx() ? layer::glx::HasCurrent() : SDL_GL_GetCurrentContext() != nullptr;
+    return glDriver != nullptr && glDriver->hasCurrent();
 }
 
 SDL_Window* layer::GlCurrentWindow(void) {
-    if (!layer::GlContextCurrent()) {
-        return nullptr;
-    }
-    return UsesGlx() ? layer::glx::CurrentWindow() : SDL_GL_GetCurrentWindow();
+    return layer::GlContextCurrent() ? glDriver->currentWindow() : nullptr;
 }
 
 void layer::SwapGlWindow(SDL_Window* native) {
-    if (UsesGlx()) {
-        layer::glx::SwapBuffers(native);
-    } else {
-        SDL_GL_SwapWindow(native);
+    if (glDriver != nullptr) {
+        glDriver->swap(native);
     }
 }
 
 int layer::SetGlSwapInterval(int interval) {
-    return UsesGlx() ? layer::glx::SetSwapInterval(interval) : SDL_GL_SetSwapInterval(interval);
+    return glDriver != nullptr ? glDriver->setSwapInterval(interval) : -1;
 }
 
 int layer::GlSwapInterval(void) {
-    if (!layer::GlContextCurrent()) {
-        return 0;
-    }
-    return UsesGlx() ? layer::glx::SwapInterval() : SDL_GL_GetSwapInterval();
+    return layer::GlContextCurrent() ? glDriver->swapInterval() : 0;
 }
 
 int PlatformDriverHasContext(void) {

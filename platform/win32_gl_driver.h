@@ -14,6 +14,28 @@ namespace layer {
 // and buffer, and double buffering when doubleBuffer is set.
 using GlNeeds = glx::VisualNeeds;
 
+// One GL driver's steps, which the functions below run on the driver chosen.
+struct GlDriver {
+    bool (*ready)(void);
+    bool (*beginWindow)(const GlNeeds& needs);
+    void (*endWindow)(void);
+    Uint32 windowFlags;               // SDL window flags a GL window needs
+    const char* foreignWindowOpenGl;  // SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL for a foreign window
+    void* (*createContext)(SDL_Window* native, const GlNeeds& needs);
+    void (*deleteContext)(void* context);
+    bool (*makeCurrent)(SDL_Window* native, void* context);
+    bool (*hasCurrent)(void);
+    SDL_Window* (*currentWindow)(void);
+    void (*swap)(SDL_Window* native);
+    int (*setSwapInterval)(int interval);
+    int (*swapInterval)(void);
+};
+
+// Chooses the driver once SDL's video runs: GLX when it runs on X11, SDL's
+// GL support under any other video driver. Until then there is none: no
+// context is current and nothing can be made.
+void ChooseGlDriver(bool glx);
+
 // Whether the display offers OpenGL at all, once SDL's video runs: GLX with
 // an RGBA visual on X11; elsewhere SDL loads the GL driver for the display,
 // which then stays loaded for the rest of the run.

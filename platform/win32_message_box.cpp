@@ -36,12 +36,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_environment.h"
 #include "platform/posix_process.h"
 #include "platform/test_seam.h"
 #include "platform/win32_faults.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
-#include "platform/x11_display.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_window.h"
 
 // Who answers boxes.
 static struct {
@@ -143,18 +145,13 @@ static bool ShowSdlBox(HWND owner, const char* text, const char* caption, BoxKin
     box.message = text;
     box.numbuttons = 1;
     box.buttons = &okButton;
-    int pressed = 0;
     // While SDL runs, PATH names no folder of programs, so that SDL's
     // fallback to zenity finds none.
-    const char* path = std::getenv("PATH");
-    const std::string savedPath = path != nullptr ? path : "";
-    setenv("PATH", "/dev/null", 1);  // a file, not a folder: no program is found through it
-    const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
-    if (path != nullptr) {
-        setenv("PATH", savedPath.c_str(), 1);
-    } else {
-        unsetenv("PATH");
-    }
+    auto show = [](void* data) {
+        int pressed = 0;
+        return SDL_ShowMessageBox(static_cast<const SDL_MessageBoxData*>(data), &pressed) == 0;
+    };
+    const bool shown = layer::posix::CallWithoutPath(show, &box);
     return shown;
 }
 

@@ -20,16 +20,18 @@
 #include "platform/win32_icon.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
-#include "platform/x11_display.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_window.h"
 
 // Destroys an SDL window the layer made. With the display lost, SDL would
 // wait forever for the server to confirm; the native window went with the
 // connection.
-static void DestroySdlWindow(SDL_Window* native) {
+static void DestroySdlWindow(PlatformWindow* record) {
     if (!layer::DisplayLost()) {
-        SDL_DestroyWindow(native);
+        SDL_DestroyWindow(record->sdlWindow);
     }
-    layer::x11::ForgetWindow(native);
+    layer::x11::ForgetWindow(&record->x11);
+    record->sdlWindow = nullptr;
 }
 
 // Makes the native window of a child of a foreign window: SDL's window on
@@ -57,7 +59,7 @@ static bool CreateNativeWindowFrom(PlatformWindow* record) {
     record->sdlWindow = native;
     record->sdlHasGl = true;
     SDL_GetWindowSize(native, &record->clientWidth, &record->clientHeight);
-    layer::x11::WatchWindow(native, record->title.c_str());
+    layer::x11::WatchWindow(native, record->title.c_str(), &record->x11);
     int width = 0;
     int height = 0;
     if (layer::x11::FollowForeignWindow(native, &width, &height) &&
@@ -143,7 +145,7 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
         return false;
     }
     if (record->sdlWindow != nullptr) {  // a plain window shown before its pixel format
-        DestroySdlWindow(record->sdlWindow);
+        DestroySdlWindow(record);
         if (record->visible) {
             layer::x11::ShowNativeWindow(native);
         }
@@ -154,7 +156,7 @@ bool layer::CreateNativeWindow(HWND window, bool opengl) {
     record->firstFrameDue = opengl;
     record->fullscreen = fullscreen;
     layer::NotePixelSize(record);
-    layer::x11::WatchWindow(native, record->title.c_str());
+    layer::x11::WatchWindow(native, record->title.c_str(), &record->x11);
     return true;
 }
 
@@ -182,14 +184,13 @@ void layer::CheckSizeAfterFirstFrame(HWND window) {
 void layer::DestroyNativeWindow(HWND window) {
     PlatformWindow* record = layer::FindWindowRecord(window);
     if (record != nullptr && record->sdlWindow != nullptr) {
-        DestroySdlWindow(record->sdlWindow);
-        record->sdlWindow = nullptr;
+        DestroySdlWindow(record);
     }
 }
 
 bool layer::NativeWindowLost(HWND window) {
     PlatformWindow* record = layer::FindWindowRecord(window);
-    return layer::DisplayLost() || (record != nullptr && layer::x11::WindowLost(record->sdlWindow));
+    return layer::DisplayLost() || (record != nullptr && record->x11.lost);
 }
 
 bool layer::ForeignWindowSize(HWND window, int* width, int* height) {

@@ -20,7 +20,7 @@
 #include "platform/win32_native_window.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
-#include "platform/x11_display.h"
+#include "platform/x11_connection.h"
 
 // A rendering context: the record behind an HGLRC.
 struct PlatformRenderContext {

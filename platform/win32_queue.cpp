@@ -23,10 +23,11 @@
 #include "platform/win32_frame_pacing.h"
 #include "platform/win32_frame_report.h"
 #include "platform/win32_input.h"
+#include "platform/win32_keymap.h"
 #include "platform/win32_time.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
-#include "platform/x11_display.h"
+#include "platform/x11_window.h"
 
 // Posted messages a queue holds, as on Windows.
 static const size_t postedQueueLimit = 10000;
@@ -91,9 +92,9 @@ void layer::ForgetWindowMessages(HWND window) {
 static void PostCloseRequests(void) {
     // A window lost to another client is asked once, whatever else happens.
     for (PlatformWindow* record : layer::Windows()) {
-        if (!record->destroying && layer::x11::LossUntold(record->sdlWindow) &&
+        if (!record->destroying && record->x11.lost && !record->x11.lossTold &&
             QueueMessage(record, WM_CLOSE, 0, 0)) {
-            layer::x11::NoteLossTold(record->sdlWindow);
+            record->x11.lossTold = true;
         }
     }
     const bool signalled = layer::posix::TerminationRequested();
@@ -128,7 +129,7 @@ static void PumpSdlEvents(void) {
             continue;
         }
         if (event.type == SDL_SYSWMEVENT) {
-            layer::x11::NoteEvent(*event.syswm.msg);
+            layer::x11::NoteEvent(event.syswm.msg);
         } else if (event.type ==
                    SDL_QUIT) {  // only the program decides to end, when asked to close
             layer::NoteQuitEvent();

@@ -5,7 +5,6 @@
 #include "platform/win32_video.h"
 
 #include <SDL.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,10 +12,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix_environment.h"
 #include "platform/posix_process.h"
+#include "platform/win32_gl_driver.h"
 #include "platform/win32_icon.h"
 #include "platform/win32_window_records.h"
-#include "platform/x11_display.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_start.h"
 
 // Whether SDL's video runs, and what became of the display.
 static struct {
@@ -56,20 +58,6 @@ bool layer::DisplayNamed(void) {
     return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
 }
 
-// Whether the user has a D-Bus session bus that SDL's events can reach: one
-// named (see posix::SessionBusNamed), or one that D-Bus autolaunched on this
-// X display before (asked on the connection opened for SDL's video). Without
-// one, SDL's events would autolaunch a bus of their own, forking a helper at
-// every start (2-3 ms on the way to the first frame) for a bus that nothing
-// the watch asks of D-Bus is on.
-static bool SessionBusReachable(void) {
-    if (layer::posix::SessionBusNamed()) {
-        return true;
-    }
-    const std::string selection = layer::posix::AutolaunchSelection();
-    return !selection.empty() && layer::x11::SelectionOwned(selection);
-}
-
 // The X screen DISPLAY names (":0.1" names 1), 0 when it names none.
 static int ScreenOfDisplayName(void) {
     const char* name = std::getenv("DISPLAY");
@@ -79,8 +67,9 @@ static int ScreenOfDisplayName(void) {
 }
 
 // SDL's settings for the program, before its video starts (the first calls
-// into SDL, which load it).
-static void SetSdlHints(void) {
+// into SDL, which load it), and the video driver to use (NULL: the one
+// SDL_VIDEODRIVER names).
+static void SetSdlHints(const char* driver) {
     // The program alone decides when it ends: no signal handlers, no quit
     // when the last window closes; the mouse is captured only by SetCapture.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -93,58 +82,31 @@ static void SetSdlHints(void) {
     if (ScreenOfDisplayName() != 0) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
     }
-}
-
-// Starts SDL's video with one driver (NULL: the one SDL_VIDEODRIVER names).
-static bool StartVideoWith(const char* driver) {
-    const char* named = driver != nullptr ? driver : std::getenv("SDL_VIDEODRIVER");
-    const bool x11 = named != nullptr && strcasecmp(named, "x11") == 0;
-    // The GL driver, which every window of the program needs, is loaded for
-    // X11's connection meanwhile, from before SDL itself is loaded (the two
-    // loads share the dynamic loader, the rest of each runs beside the
-    // other). The environment stays as it is until the load has ended: the
-    // driver reads it on its thread. Where no session bus is to be had,
-    // SDL's events are told of none (an address of no transport D-Bus
-    // knows). Where D-Bus would fork its autolaunch helper to reach the bus,
-    // SDL's events start before the driver's thread instead: a process
-    // should not fork while another of its threads is inside the dynamic
-    // loader and the allocator.
-    if (x11) {
-        layer::x11::OpenConnectionEarly();
-    }
-    const bool noBus = x11 && !SessionBusReachable();
-    if (noBus) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    }
-    const bool forks = x11 && !noBus && layer::posix::SessionBusAutolaunched();
-    if (x11 && !forks) {
-        layer::x11::LoadGlDriverEarly();
-    }
-    SetSdlHints();
     if (driver != nullptr) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     }
-    const bool eventsFirst = forks && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-    if (forks) {
-        layer::x11::LoadGlDriverEarly();
+}
+
+// The surface's work while the GL driver loads: the window's icon decoded.
+static void DecodeIconWhileDriverLoads(void) {
+    layer::ExecutableIcon();
+}
+
+// Starts SDL's video with one driver (NULL: the one SDL_VIDEODRIVER names):
+// the X11 backend's start for X11, SDL's own for any other. SDL's start
+// talks to the display at length; a server that dies meanwhile makes it
+// fail (see CallDriver).
+static bool StartVideoWith(const char* driver) {
+    const char* named = driver != nullptr ? driver : std::getenv("SDL_VIDEODRIVER");
+    if (named != nullptr && layer::posix::SameIgnoringCase(named, "x11")) {
+        return layer::x11::StartVideo(driver, SetSdlHints, DecodeIconWhileDriverLoads);
     }
-    if (x11) {
-        layer::x11::InternAtomsAhead();
-    }
-    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (x11) {
-        if (started) {
-            layer::ExecutableIcon();  // decoded for the windows while the driver loads
-        }
-        layer::x11::WaitForGlDriver();
-    }
-    if (eventsFirst) {
-        SDL_QuitSubSystem(SDL_INIT_EVENTS);  // video holds them while it runs
-    }
-    if (noBus) {
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-    return started;
+    bool started = false;
+    auto start = [driver, &started] {
+        SetSdlHints(driver);
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    };
+    return layer::CallDriver(start) && started;
 }
 
 // Starts SDL's video on the display the environment names: the X11 driver
@@ -209,23 +171,15 @@ bool layer::EnsureVideo(void) {
         videoState.unavailable = true;
         return false;
     }
-    layer::x11::CatchErrors();
-    // SDL's start talks to the X server at length; a server that dies
-    // meanwhile makes it fail (see CallDriver).
-    layer::x11::AdoptConnections(true);
-    bool started = false;
-    auto start = [&started] { started = StartVideoDriver(); };
-    layer::CallDriver(start);
-    layer::x11::AdoptConnections(false);
-    if (!started) {
+    if (!StartVideoDriver()) {
         videoState.unavailable = true;
         return false;
     }
     std::atexit(ShutDownSdl);
     videoState.started = true;
-    layer::SetWindowScale(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0
-                              ? ScaleThatFits(X11DesktopScale())
-                              : 1.0);
+    const bool x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    layer::ChooseGlDriver(x11);
+    layer::SetWindowScale(x11 ? ScaleThatFits(X11DesktopScale()) : 1.0);
     SDL_StopTextInput();  // characters come from TranslateMessage, not from an IME
     return true;
 }

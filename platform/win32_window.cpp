@@ -4,13 +4,13 @@
 // window, named by its X id) draws on that window, at its size. The native window behind an HWND is
 // made hidden, once it is known whether it needs OpenGL; when a window is destroyed, its record,
 // the messages waiting for it, its capture and its current context all go.
-#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/posix_environment.h"
 #include "platform/posix_process.h"
 #include "platform/win32_faults.h"
 #include "platform/win32_input.h"
@@ -19,7 +19,7 @@
 #include "platform/win32_queue.h"
 #include "platform/win32_video.h"
 #include "platform/win32_window_records.h"
-#include "platform/x11_display.h"
+#include "platform/x11_window.h"
 
 static const int menuBarHeight = 19;  // px, added by AdjustWindowRectEx for a menu
 
@@ -46,7 +46,7 @@ static layer::WindowClassRecord* FindClass(LPCSTR className) {
             if (record->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(className))) {
                 return record;
             }
-        } else if (strcasecmp(record->name.c_str(), className) == 0) {
+        } else if (layer::posix::SameIgnoringCase(record->name.c_str(), className)) {
             return record;
         }
     }

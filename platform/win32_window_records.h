@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "platform/x11_window.h"
 
 namespace layer {
 
@@ -65,6 +66,7 @@ struct PlatformWindow {
     PlatformDeviceContext* deviceContext;   // its own device context
     int pixelFormat;                        // format number set by SetPixelFormat, 0 before
     unsigned long foreignId;                // X id of the foreign window it draws on, 0 for none
+    layer::x11::WindowPart x11;             // the X11 backend's watch over the native window
 };
 
 // A device context: every window owns exactly one.

@@ -4,11 +4,11 @@
 // while SDL's video started).
 #include "platform/x11_glx.h"
 
-#include "platform/x11_display.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_window.h"
 
 #include <cstring>
 
-#ifdef SDL_VIDEO_DRIVER_X11
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -118,6 +118,14 @@ static void ReadExtensions(Display* display, int screen) {
 template <typename Function>
 static Function GlxFunction(const char* name) {
     return reinterpret_cast<Function>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+void layer::glx::LoadDriver(Display* display) {
+    int rgba[] = {GLX_RGBA, None};
+    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), rgba);
+    if (visual != nullptr) {
+        XFree(visual);
+    }
 }
 
 bool layer::glx::Offered(void) {
@@ -262,34 +270,3 @@ int layer::glx::SwapInterval(void) {
     }
     return glxState.sgiSwapControl ? glxState.sgiInterval : 0;
 }
-
-#else  // an SDL without its X11 driver: GLX is never in use
-
-bool layer::glx::Offered(void) {
-    return false;
-}
-unsigned long layer::glx::ChooseVisual(const VisualNeeds&) {
-    return 0;
-}
-void* layer::glx::CreateContext(SDL_Window*, const VisualNeeds&) {
-    return nullptr;
-}
-void layer::glx::DestroyContext(void*) {}
-bool layer::glx::MakeCurrent(SDL_Window*, void*) {
-    return false;
-}
-bool layer::glx::HasCurrent(void) {
-    return false;
-}
-SDL_Window* layer::glx::CurrentWindow(void) {
-    return nullptr;
-}
-void layer::glx::SwapBuffers(SDL_Window*) {}
-int layer::glx::SetSwapInterval(int) {
-    return -1;
-}
-int layer::glx::SwapInterval(void) {
-    return 0;
-}
-
-#endif

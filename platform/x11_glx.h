@@ -2,13 +2,16 @@
 // through GLX itself, on SDL's X11 connection. SDL's own GL support would
 // first make a probe window and context to learn the driver's extensions
 // (about 5 ms on the way to the first frame); the layer needs none of what
-// it learns. The surface calls down into it; it calls only the X11 backend.
+// it learns. The surface calls down into it; it calls only the X11 backend's
+// connection and window files.
 // With another video driver it is not used: SDL's GL support (EGL on
 // Wayland) serves there.
 #ifndef WATCH_PLATFORM_X11_GLX_H
 #define WATCH_PLATFORM_X11_GLX_H
 
 #include <SDL.h>
+
+struct _XDisplay;  // Xlib's Display
 
 namespace layer {
 namespace glx {
@@ -21,6 +24,13 @@ struct VisualNeeds {
     bool doubleBuffer;
 };
 
+// Loads the GL driver for a connection: the first GLX request on it makes
+// GL's dispatch library load Mesa's GLX and DRI driver (LLVM with it) and set
+// the driver up for the connection's screens, about half of the time to the
+// first frame. The X11 start runs it on a thread of its own on the
+// connection SDL's video is then handed, while SDL's video starts on it;
+// the windows and contexts later find the driver ready for that connection.
+void LoadDriver(_XDisplay* connection);
 // Whether SDL's X11 connection offers GLX with an RGBA visual (asked once).
 bool Offered(void);
 // The id of the X visual, on the screen SDL makes its windows on, that GLX

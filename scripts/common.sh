@@ -108,5 +108,8 @@ start_virtual_display() {
   read -r number VIRTUAL_DISPLAY_PID <<<"$started"
   trap 'kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null' EXIT
   export DISPLAY=":${number}"
+  # A bare server has no desktop session, and so no session bus: D-Bus is
+  # told so, instead of autolaunching a bus on it for the first program.
+  export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}"
   echo "Started a virtual display on ${DISPLAY}"
 }

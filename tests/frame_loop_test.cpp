@@ -9,6 +9,7 @@
 
 #include "app/frame_loop.h"
 #include "app/frame_pacing.h"
+#include "app/key_table.h"
 #include "app/main_window.h"
 #include "core/shared_state.h"
 #include "platform/test_seam.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_input.h"
+#include "platform/win32_keymap.h"
 #include "platform/test_seam.h"
 #include "platform/win32.h"
 #include "tests/layer_fixture.h"

@@ -25,7 +25,7 @@
 #include "platform/test_seam.h"
 #include "platform/win32_message_box.h"
 #include "platform/win32.h"
-#include "platform/x11_display.h"
+#include "platform/x11_connection.h"
 #include "tests/layer_fixture.h"
 
 static std::vector<unsigned char> ReadFile(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "app/key_table.h"
 #include "app/main_window.h"
 #include "app/view_control.h"
 #include "core/shared_state.h"

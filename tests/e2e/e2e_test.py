@@ -128,6 +128,11 @@ def main():
     server = start_xvfb(*[option for suite, _ in plans if suite.server_options
                           for option in suite.server_options(options)])
     env = dict(os.environ, DISPLAY=server.display)
+    # The run's server is a bare one, with no desktop session and so no
+    # session bus around it: D-Bus is told so, or each start of the program
+    # would have it autolaunch a bus on the display, a daemon that outlives
+    # the check's processes.
+    env.setdefault("DBUS_SESSION_BUS_ADDRESS", "disabled:")
     wine = {}
     context = Context(program=options.program, wine=options.wine, work=options.work, env=env,
                       close_tool=options.close_tool, emulator=shlex.split(options.emulator),

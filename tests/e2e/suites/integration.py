@@ -1,12 +1,10 @@
 """The window as the desktop around it sees it (the Linux build): the icon it
 carries, its size and picture on a 192-dpi screen, the activation requests
-it sends, the D-Bus helper it does not start where there is no session bus,
-the X screen it opens on, and a native Wayland start that prints nothing and
+it sends, the X screen it opens on, and a native Wayland start that prints nothing and
 names the desktop entry."""
 import ctypes
 import dataclasses
 import os
-import pwd
 import re
 import signal
 import subprocess
@@ -219,64 +217,6 @@ def check_activation_requests_carry_a_time(context):
     check(all(seen), f"an activation request carries no time: {seen}")
 
 
-def machine_id():
-    """The machine's D-Bus machine id, as D-Bus reads it; "" when it has none."""
-    for path in ("/var/lib/dbus/machine-id", "/etc/machine-id"):
-        try:
-            with open(path) as found:
-                text = found.read().strip()
-        except OSError:
-            continue
-        if text:
-            return text
-    return ""
-
-
-def check_no_session_bus_forks_no_helper(context):
-    """Without a D-Bus session bus (none named, none autolaunched on the
-    display), SDL's events are told of none and run no dbus-launch; with one
-    that D-Bus autolaunched on the display before, they go on reaching it as
-    D-Bus does, through dbus-launch. A stand-in dbus-launch first on PATH
-    records that it was run."""
-    folder = os.path.join(context.work, "dbus-launch-stand-in")
-    os.makedirs(folder, exist_ok=True)
-    ran = os.path.join(folder, "ran")
-    with open(os.path.join(folder, "dbus-launch"), "w") as stand_in:
-        stand_in.write(f"#!/bin/sh\necho \"$@\" >> {ran}\nexit 1\n")
-    os.chmod(os.path.join(folder, "dbus-launch"), 0o755)
-    no_bus = {"PATH": folder + ":" + context.env.get("PATH", "/usr/bin:/bin"),
-              "DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": None}
-
-    def runs_dbus_launch(extra_env):
-        if os.path.exists(ran):
-            os.remove(ran)
-        with Program(context, extra_env) as program:
-            program.wait_window()
-        return os.path.exists(ran)
-
-    check(not runs_dbus_launch(no_bus), "dbus-launch run with no session bus to be had")
-    # The stand-in is seen when D-Bus is asked to autolaunch.
-    check(runs_dbus_launch(dict(no_bus, DBUS_SESSION_BUS_ADDRESS="autolaunch:")),
-          "the stand-in dbus-launch is not seen even when autolaunch is asked for")
-    if not machine_id():
-        print("  no D-Bus machine id here: nothing is autolaunched, the case of a bus "
-              "autolaunched before is left out", flush=True)
-        return
-    library = xlib()
-    display = library.XOpenDisplay(context.env["DISPLAY"].encode())
-    check(display, "cannot open the display")
-    try:
-        user = pwd.getpwuid(os.getuid()).pw_name
-        selection = library.XInternAtom(
-            display, f"_DBUS_SESSION_BUS_SELECTION_{user}_{machine_id()}".encode(), 0)
-        library.XSetSelectionOwner(display, selection, library.XDefaultRootWindow(display), 0)
-        library.XSync(display, 0)
-        check(runs_dbus_launch(no_bus),
-              "a session bus autolaunched on the display before is no longer reached")
-    finally:
-        library.XCloseDisplay(display)
-
-
 def check_screen_the_display_names(context):
     """With DISPLAY naming screen 1 of a server with two, the window and the
     message boxes open on screen 1."""
@@ -321,13 +261,12 @@ def check_wayland_start_is_quiet(context):
 
 SUITE = Suite(
     name="integration",
-    summary="the icon, a 192-dpi screen, activation times, no D-Bus helper without a session "
-            "bus, the X screen named, a quiet Wayland start",
+    summary="the icon, a 192-dpi screen, activation times, the X screen named, "
+            "a quiet Wayland start",
     checks=[check_icon_is_the_embedded_one, check_high_dpi_screen,
-            check_activation_requests_carry_a_time, check_no_session_bus_forks_no_helper,
+            check_activation_requests_carry_a_time,
             check_screen_the_display_names, check_wayland_start_is_quiet],
     linux_only=frozenset({check_icon_is_the_embedded_one, check_high_dpi_screen,
                           check_activation_requests_carry_a_time,
-                          check_no_session_bus_forks_no_helper,
                           check_screen_the_display_names, check_wayland_start_is_quiet}),
 )
