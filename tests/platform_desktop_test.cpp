@@ -360,7 +360,7 @@ TEST_F(DesktopTest, IconImagesOfEachKindGiveTheirPixels) {
     }
 }
 
-// The scale a child run of this program finds (see ScaleChild.Report): the
+// The scale a child run of this program finds (see DISABLED_ScaleChildReport): the
 // pixels of a 200 x 100 popup window, as another client sees them.
 struct ScaleCase {
     const char* what;
@@ -370,8 +370,9 @@ struct ScaleCase {
     double scale;
 };
 
-// The child's side: writes "WIDTH HEIGHT" of its window to SCALE_TEST_REPORT.
-TEST_F(DesktopTest, ScaleChildReport) {
+// The child's side: writes "WIDTH HEIGHT" of its window to SCALE_TEST_REPORT
+// (disabled: only DesktopScaleTest's own starts of this program run it).
+TEST_F(DesktopTest, DISABLED_ScaleChildReport) {
     const char* report = getenv("SCALE_TEST_REPORT");
     if (report == nullptr) {
         GTEST_SKIP() << "run by DesktopScaleTest";
@@ -435,7 +436,8 @@ TEST(DesktopScaleTest, WindowsAreScaledAsTheDesktopSays) {
             }
         }
         const pid_t child =
-            StartSelf(server.Display(), {"--gtest_filter=DesktopTest.ScaleChildReport"},
+            StartSelf(server.Display(), {"--gtest_filter=DesktopTest.DISABLED_ScaleChildReport",
+                       "--gtest_also_run_disabled_tests"},
                       environment, "");
         const int status = WaitChild(child, 60);
         XCloseDisplay(display);

@@ -53,7 +53,8 @@ static std::string PacingSeen() {
 
 // The child's side: what it sees as started, after PlatformSetFramePacing(0)
 // and after PlatformSetFramePacing(1), to PACING_TEST_REPORT.
-TEST(PacingSwitchTest, ChildReport) {
+// (Disabled: only the starts of this program below run it.)
+TEST(PacingSwitchTest, DISABLED_ChildReport) {
     const char* report = getenv("PACING_TEST_REPORT");
     if (report == nullptr) {
         GTEST_SKIP() << "run by PacingSwitchTest.EnvironmentAndSeamTurnIt";
@@ -95,7 +96,8 @@ TEST(PacingSwitchTest, EnvironmentAndSeamTurnIt) {
             environment.push_back("WIN32_LAYER_PACING");
         }
         const pid_t child =
-            StartSelf(display, {"--gtest_filter=PacingSwitchTest.ChildReport"}, environment, "");
+            StartSelf(display, {"--gtest_filter=PacingSwitchTest.DISABLED_ChildReport",
+                                "--gtest_also_run_disabled_tests"}, environment, "");
         ASSERT_EQ(WaitChild(child, 60), 0) << "the child's report within a minute";
         std::ifstream in(report);
         std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

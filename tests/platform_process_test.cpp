@@ -132,7 +132,8 @@ static int RunChild(const ChildStart& start) {
             close(descriptor);
         }
         char* argv[] = {const_cast<char*>("platform_process_test"),
-                        const_cast<char*>("--gtest_filter=ChildTest.Report"), nullptr};
+                        const_cast<char*>("--gtest_filter=ChildTest.DISABLED_Report"),
+                        const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
         execv("/proc/self/exe", argv);
         _exit(127);
     }
@@ -172,9 +173,9 @@ static const char* Disposition(int signalNumber) {
     return action.sa_handler == SIG_DFL ? "default" : "caught";
 }
 
-// The child's side of every case, by PROCESS_TEST_ROLE; skipped when this
-// program runs as itself.
-TEST(ChildTest, Report) {
+// The child's side of every case, by PROCESS_TEST_ROLE: disabled, so that
+// only the cases' own starts of this program run it.
+TEST(ChildTest, DISABLED_Report) {
     const char* role = getenv("PROCESS_TEST_ROLE");
     const char* reportPath = getenv("PROCESS_TEST_REPORT");
     if (role == nullptr || reportPath == nullptr) {
