@@ -137,13 +137,19 @@ finish linux-test web linux-asan-build linux-fuzz-build "${arm64Phases[@]}"
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # leak checking on: any report fails the phase. Beside it the fuzz targets
-# (clang's libFuzzer), 30 s each, failing on any finding, and the arm64
-# build's tests under qemu's user-mode emulator, its package made and checked.
+# (clang's libFuzzer), 30 s each, failing on any finding.
 start linux-asan test_preset linux-asan
 start linux-fuzz test_preset linux-fuzz
-arm64Phases=()
-[ $arm64 = yes ] && start linux-arm64 test_preset linux-arm64 && arm64Phases=(linux-arm64)
-finish linux-asan linux-fuzz "${arm64Phases[@]}"
+finish linux-asan linux-fuzz
+
+# The arm64 build's tests under qemu's user-mode emulator, its package made
+# and checked: last and alone, as the emulator takes whatever the machine
+# has (on two cores beside the sanitizer run, the latter's end-to-end runs
+# were the slower for it).
+if [ $arm64 = yes ]; then
+  start linux-arm64 test_preset linux-arm64
+  finish linux-arm64
+fi
 
 echo
 echo "Phases:"
