@@ -116,8 +116,9 @@ static int RunChild(const ChildStart& start) {
         for (int descriptor : start.closedDescriptors) {
             close(descriptor);
         }
-        ExecOwnProgram(SelfPath(), {"platform_process_test", "--gtest_filter=ChildTest.DISABLED_Report",
-                                    "--gtest_also_run_disabled_tests"});
+        ExecOwnProgram(SelfPath(),
+                       {"platform_process_test", "--gtest_filter=ChildTest.DISABLED_Report",
+                        "--gtest_also_run_disabled_tests"});
         _exit(127);
     }
     for (int tries = 0; tries < 60 * 20; ++tries) {
@@ -257,7 +258,8 @@ TEST(SignalDispositionTest, TheLayerAndABoxHelperGetTheirDispositions) {
     } else {
         // The layer cannot start a program of the target itself: the
         // stand-in hands this program to the emulator, under its name.
-        std::ofstream(helper) << "#!/bin/sh\nexec " << OwnProgramCommand("-0 zenity '" + SelfPath() + "'")
+        std::ofstream(helper) << "#!/bin/sh\nexec "
+                              << OwnProgramCommand("-0 zenity '" + SelfPath() + "'")
                               << " \"$@\"\n";
         ASSERT_EQ(chmod(helper.c_str(), 0755), 0) << strerror(errno);
     }
