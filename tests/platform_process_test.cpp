@@ -33,6 +33,7 @@
 
 #include "platform/win32.h"
 #include "tests/gl_support.h"
+#include "tests/own_programs.h"
 
 // What /proc/self/fd/N names, or "closed".
 static std::string DescriptorTarget(int descriptor) {
@@ -58,23 +59,6 @@ static std::vector<int> OpenDescriptors() {
     return found;
 }
 
-// The line of /proc/self/status that starts with `field` (e.g. "SigIgn:"),
-// as a number (the masks are hexadecimal).
-static unsigned long long StatusMask(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, std::strlen(field), field) == 0) {
-            return std::strtoull(line.c_str() + std::strlen(field), nullptr, 16);
-        }
-    }
-    return ~0ull;
-}
-
-static bool MaskHas(unsigned long long mask, int signalNumber) {
-    return (mask >> (signalNumber - 1)) & 1u;
-}
-
 // The box helper's report: "ignored SIGNAL" for each watched signal it
 // has ignored, then "fd N TARGET" for every descriptor past standard error.
 static const int watchedSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGALRM};
@@ -82,9 +66,10 @@ static const int watchedSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGALRM};
 static void WriteHelperReport(const char* path) {
     std::ostringstream report;
     report << "helper started\n";
-    const unsigned long long ignored = StatusMask("SigIgn:");
     for (int signalNumber : watchedSignals) {
-        if (MaskHas(ignored, signalNumber)) {
+        struct sigaction action = {};
+        sigaction(signalNumber, nullptr, &action);
+        if (action.sa_handler == SIG_IGN) {
             report << "ignored " << sigabbrev_np(signalNumber) << "\n";
         }
     }
@@ -131,10 +116,9 @@ static int RunChild(const ChildStart& start) {
         for (int descriptor : start.closedDescriptors) {
             close(descriptor);
         }
-        char* argv[] = {const_cast<char*>("platform_process_test"),
-                        const_cast<char*>("--gtest_filter=ChildTest.DISABLED_Report"),
-                        const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
-        execv("/proc/self/exe", argv);
+        ExecOwnProgram(SelfPath(),
+                       {"platform_process_test", "--gtest_filter=ChildTest.DISABLED_Report",
+                        "--gtest_also_run_disabled_tests"});
         _exit(127);
     }
     for (int tries = 0; tries < 60 * 20; ++tries) {
@@ -269,9 +253,16 @@ TEST(SignalDispositionTest, TheLayerAndABoxHelperGetTheirDispositions) {
     const std::string helperReport = folder + "/helper";
     // The box's helper, first on PATH (a scaled desktop tries zenity first).
     const std::string helper = folder + "/zenity";
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    ASSERT_EQ(symlink(self, helper.c_str()), 0) << strerror(errno);
+    if (std::string(EMULATOR).empty()) {
+        ASSERT_EQ(symlink(SelfPath().c_str(), helper.c_str()), 0) << strerror(errno);
+    } else {
+        // The layer cannot start a program of the target itself: the
+        // stand-in hands this program to the emulator, under its name.
+        std::ofstream(helper) << "#!/bin/sh\nexec "
+                              << OwnProgramCommand("-0 zenity '" + SelfPath() + "'")
+                              << " \"$@\"\n";
+        ASSERT_EQ(chmod(helper.c_str(), 0755), 0) << strerror(errno);
+    }
     const char* path = getenv("PATH");
     const std::vector<SignalCase> cases = {
         {{}},

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/layer_fixture.h"
+#include "tests/own_programs.h"
 
 // The test runs on an X server of its own: the host windows are read back
 // pixel by pixel, which other tests' windows on a shared display would cover.
@@ -78,12 +79,7 @@ static pid_t StartProgram(const std::vector<std::string>& arguments,
         }
         std::vector<std::string> words = {BINARY_DIR "/velquist"};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(&word[0]);
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        ExecOwnProgram(words[0], words);
         _exit(127);
     }
     return child;

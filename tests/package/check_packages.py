@@ -15,6 +15,7 @@ import argparse
 import gzip
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -185,7 +186,7 @@ def check_screensaver_entry_found_and_runs(context):
     # Run as the entry says, on a window that does not exist: the hack takes
     # its option and ends quietly, as when the screen saver's window is gone.
     env = dict(os.environ, XSCREENSAVER_WINDOW="0x7ffffff0")
-    status, out, err = run(hack, *command[1:], env=env)
+    status, out, err = run(*context.emulator, hack, *command[1:], env=env)
     check(status == 0 and out == "", f"{' '.join(command)} exited with {status}: {(out + err).strip()}")
 
 
@@ -387,7 +388,11 @@ def main():
     parser.add_argument("--work", required=True, help="a scratch folder")
     parser.add_argument("--deb", help="the Debian package to check")
     parser.add_argument("--zip", help="the Windows zip to check")
+    parser.add_argument("--emulator", default="",
+                        help="the package is for another machine: run its program through "
+                             "this command (e.g. qemu-aarch64-static)")
     context = parser.parse_args()
+    context.emulator = shlex.split(context.emulator)
     shutil.rmtree(context.work, ignore_errors=True)
     os.makedirs(context.work)
     checks = []

@@ -313,7 +313,8 @@ TEST(EmbedderTest, TakesTheEdgesOfAScriptAndRefusesWhatIsPast) {
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command[0]);
-        const int status = system((command[0] + " 2> " + folder + "/errors.txt").c_str());
+        const int status =
+            system((OwnProgramCommand(command[0]) + " 2> " + folder + "/errors.txt").c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         std::vector<unsigned char> text = ReadFile(folder + "/errors.txt");
         EXPECT_NE(std::string(text.begin(), text.end()).find(command[1]), std::string::npos);
