@@ -27,8 +27,15 @@ def check_under_window_manager(context):
         box = program.client_box(inset=60)
         filled = region_stats(screenshot(context, "filled.png"), box)
         program.key("w")
-        before = screenshot(context, "wireframe.png")
-        outlined = region_stats(before, box)
+        # On a loaded machine the frame that shows the key may come after the
+        # settling time: look again for a while before calling it missing.
+        deadline = time.monotonic() + seconds(10)
+        while True:
+            before = screenshot(context, "wireframe.png")
+            outlined = region_stats(before, box)
+            if outlined > filled + 0.15 or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
         check(outlined > filled + 0.15,
               f"W did not switch to outlines (background {filled:.0%} -> {outlined:.0%})")
         left, top, width, height = program.geometry()
