@@ -1,6 +1,6 @@
 // What the GL 1.1 state machine asks of the device under it: buffers,
-// textures and draws. gl11_webgl_device.cpp answers with WebGL 2; tests
-// answer with a recorder.
+// textures and draws. gl11_webgl_device.cpp (with its shader in
+// gl11_webgl_shader.cpp) answers with WebGL 2; tests answer with a recorder.
 #ifndef WATCH_PLATFORM_WEB_GL11_GL11_DEVICE_H
 #define WATCH_PLATFORM_WEB_GL11_GL11_DEVICE_H
 

@@ -1,7 +1,8 @@
 // The GL 1.1 and GLU names the program calls, over the state machine of
-// gl11_state.cpp. The program's own headers declare them; the real WebGL
-// calls below this file go through Emscripten's emscripten_gl* names, so
-// these definitions are the only glEnable, glClear, ... of the build.
+// gl11_state.cpp and gl11_lists.cpp. The program's own headers declare
+// them; the real WebGL calls below this file go through Emscripten's
+// emscripten_gl* names, so these definitions are the only glEnable,
+// glClear, ... of the build.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
