@@ -21,8 +21,8 @@ from harness.program import REPORT, TORN_DOWN, Program, own_command, program_com
 from harness.runner import check
 from harness.slowness import seconds
 from harness.suite import Refused, Suite
-from harness.xserver import (start_xvfb, stop_server, unreachable_display, windows_named,
-                             x_client)
+from harness.xserver import (bounded_run, start_xvfb, stop_server, unreachable_display,
+                             windows_named, x_client)
 
 TIMEOUT = 30  # seconds a program gets to end once asked
 
@@ -64,8 +64,8 @@ def boxes_shown(context):
     box may get the id of an earlier one, never while that one is shown.
     A look that fails (xwininfo could not connect, as happened once in a
     loaded run) sees none: the callers look again until their deadline."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=context.env, capture_output=True,
-                          text=True, timeout=seconds(20)).stdout
+    tree = bounded_run(["xwininfo", "-root", "-tree"], env=context.env, capture_output=True,
+                       text=True).stdout
     return [" ".join(line.split()[:1] + line.split()[-2:]) for line in tree.splitlines()
             if line.strip().startswith("0x") and ' "Error":' in line]
 
@@ -85,10 +85,9 @@ def answer_boxes(run, on_box=None, timeout=60):
         seen += 1
         window = box.split()[0]
         if on_box is None or not on_box(run, window, seen):
-            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=run.context.env,
-                           capture_output=True, timeout=seconds(20))
-            subprocess.run(["xdotool", "key", "Return"], env=run.context.env, capture_output=True,
-                           timeout=seconds(20))
+            bounded_run(["xdotool", "windowfocus", "--sync", window], env=run.context.env,
+                        capture_output=True)
+            bounded_run(["xdotool", "key", "Return"], env=run.context.env, capture_output=True)
         gone = time.time() + seconds(10)
         while box in boxes_shown(run.context) and time.time() < gone:
             time.sleep(0.1)
