@@ -14,6 +14,7 @@ import dataclasses
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import time
 
@@ -35,13 +36,25 @@ class OwnServer:
         self.server = start_xvfb(*options)
         self.display = self.server.display
         self.context = dataclasses.replace(context, env=dict(context.env, DISPLAY=self.display))
+        self.holder = None  # the killed server's display name, held
 
     def kill(self):
         """Kills the server as a crash would (SIGKILL), then removes the
-        socket it leaves, so that its display number is free again."""
+        socket file it leaves. Its display number stays taken until the
+        `with` block ends: an Xvfb that another run starts meanwhile takes
+        the lowest free number, and a program that had not connected yet
+        when the server died would reach that server and draw there, never
+        learning that its own had gone. The name is held by a socket bound
+        and not listening, which refuses every connection."""
         if self.server.running():
             os.kill(self.server.pid, signal.SIGCONT)  # were it stopped
         stop_server(self.server, signal.SIGKILL)
+        holder = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            holder.bind(f"\0/tmp/.X11-unix/X{self.display[1:]}")
+            self.holder = holder
+        except OSError:  # taken already: the program's start shows which way it went
+            holder.close()
         socket_path = f"/tmp/.X11-unix/X{self.display[1:]}"
         if os.path.exists(socket_path):
             os.remove(socket_path)
@@ -53,6 +66,8 @@ class OwnServer:
         if self.server.running():
             os.kill(self.server.pid, signal.SIGCONT)
         stop_server(self.server)
+        if self.holder is not None:
+            self.holder.close()
 
 
 def ending_name(code):
