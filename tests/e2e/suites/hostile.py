@@ -40,7 +40,7 @@ class OwnServer:
 
     def kill(self):
         """Kills the server as a crash would (SIGKILL), then removes the
-        socket file it leaves. Its display number stays taken until the
+        socket file it leaves. Its display number stays held until the
         `with` block ends: an Xvfb that another run starts meanwhile takes
         the lowest free number, and a program that had not connected yet
         when the server died would reach that server and draw there, never
@@ -52,9 +52,10 @@ class OwnServer:
         holder = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         try:
             holder.bind(f"\0/tmp/.X11-unix/X{self.display[1:]}")
-            self.holder = holder
-        except OSError:  # taken already: the program's start shows which way it went
+        except OSError:  # another server has the number, and its socket file is its own
             holder.close()
+            return
+        self.holder = holder
         socket_path = f"/tmp/.X11-unix/X{self.display[1:]}"
         if os.path.exists(socket_path):
             os.remove(socket_path)
