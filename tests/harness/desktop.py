@@ -12,7 +12,7 @@ import tempfile
 import time
 
 from harness.slowness import seconds
-from harness.xserver import x_client
+from harness.xserver import bounded_run, x_client
 
 WINDOW_MANAGERS = ("openbox", "fluxbox")
 # setxkbmap's arguments for each layout, and the key names (xdotool's
@@ -86,8 +86,8 @@ def start_window_manager(context, name):
             with open(os.path.join(context.work, name + ".log")) as output:
                 raise SystemExit(f"error: {name} ended with {process.returncode} at start:\n"
                                  f"{output.read().strip()}")
-        found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=context.env,
-                               capture_output=True, text=True)
+        found = bounded_run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=context.env,
+                            capture_output=True, text=True)
         if "window id" in found.stdout and (started is None or os.path.exists(started)):
             context.desktop.window_manager = name
             return

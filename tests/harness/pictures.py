@@ -4,9 +4,8 @@ A shot is (width, height, bytes of RGB) of the whole screen; a box is
 (x0, y0, x1, y1) in screen pixels, x1 and y1 excluded. The measures sample
 every second pixel of every second row."""
 import os
-import subprocess
 
-from harness.slowness import seconds
+from harness.xserver import bounded_run
 
 CLEAR_COLOUR = (51, 51, 102)  # the program's glClearColor(0.2, 0.2, 0.4)
 
@@ -14,8 +13,8 @@ CLEAR_COLOUR = (51, 51, 102)  # the program's glClearColor(0.2, 0.2, 0.4)
 def screenshot(context, name=None):
     """The whole screen as (width, height, bytes of RGB); also saved as the PNG
     `name` in the run's work folder when a name is given."""
-    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=context.env,
-                          capture_output=True, timeout=seconds(30)).stdout
+    data = bounded_run(["import", "-window", "root", "-depth", "8", "ppm:-"], 30, env=context.env,
+                       capture_output=True).stdout
     # P6 header: magic, width, height, maximum, then one whitespace byte.
     fields = []
     position = 0
@@ -29,8 +28,8 @@ def screenshot(context, name=None):
     pixels = data[position + 1:]
     width, height = int(fields[1]), int(fields[2])
     if name:
-        subprocess.run(["convert", "ppm:-", os.path.join(context.work, name)], input=data,
-                       check=True)
+        bounded_run(["convert", "ppm:-", os.path.join(context.work, name)], 30, input=data,
+                    check=True)
     return width, height, pixels
 
 

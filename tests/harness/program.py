@@ -25,7 +25,7 @@ import time
 from harness import slowness
 from harness.desktop import Desktop
 from harness.runner import Failure, check
-from harness.xserver import window_box, x_client
+from harness.xserver import bounded_run, window_box, x_client
 
 TITLE = "Velquist by Orvella"
 SETTLE = 1.0  # seconds for input to reach the program and show in a frame
@@ -245,16 +245,16 @@ class Program:
             if self.process.poll() is not None:
                 raise Failure(f"program ended early with {self.process.returncode}: "
                               f"{self.output().strip()}")
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
-                                   env=self.context.env, capture_output=True, text=True)
+            found = bounded_run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+                                env=self.context.env, capture_output=True, text=True)
             if found.returncode == 0 and found.stdout.split():
                 # stop() waits for the previous program's windows to go, so
                 # the one found here is this program's. Let the first frames
                 # reach the screen, and make sure the window is still there.
                 window = found.stdout.split()[0]
                 time.sleep(slowness.seconds(1.0))
-                if subprocess.run(["xwininfo", "-id", window], env=self.context.env,
-                                  capture_output=True).returncode == 0:
+                if bounded_run(["xwininfo", "-id", window], env=self.context.env,
+                               capture_output=True).returncode == 0:
                     self.window = window
                     return self.window
             time.sleep(0.2)
@@ -337,8 +337,8 @@ class Program:
         # sure they are gone before the next program's window is looked for.
         deadline = time.monotonic() + slowness.seconds(30)
         while time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
-                                   env=self.context.env, capture_output=True, text=True)
+            found = bounded_run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+                                env=self.context.env, capture_output=True, text=True)
             if not found.stdout.split():
                 break
             time.sleep(0.1)

@@ -8,13 +8,12 @@ gentle form (no unmapping, no sizes beyond the screen, short wheel bursts)
 for half an hour."""
 import random
 import re
-import subprocess
 import time
 
 from harness import slowness
 from harness.program import REPORT, Program, check_torn_down
 from harness.runner import Failure, check
-from harness.xserver import x_client
+from harness.xserver import bounded_run, x_client
 
 STORM_KEYS = (list("abcdefghijklmnopqrstuvwxyz0123456789") +
               ["F%d" % n for n in range(1, 13)] +
@@ -139,8 +138,7 @@ def run_storm(context, seed, seconds, gentle=False, batch=25, pause=0.0, on_samp
             commands = storm.batch(batch)
             # A command that fails (focus on a window just unmapped, say)
             # ends its batch; the storm goes on with the next.
-            subprocess.run(["xdotool"] + commands, env=context.env, capture_output=True,
-                           timeout=slowness.seconds(60))
+            bounded_run(["xdotool"] + commands, 60, env=context.env, capture_output=True)
             batches += 1
             if pause:
                 time.sleep(pause)
@@ -156,8 +154,7 @@ def run_storm(context, seed, seconds, gentle=False, batch=25, pause=0.0, on_samp
                 last_count = count
                 if on_sample:
                     on_sample(program, time.time() - started)
-        subprocess.run(["xdotool"] + storm.calm(), env=context.env, capture_output=True,
-                       timeout=slowness.seconds(60))
+        bounded_run(["xdotool"] + storm.calm(), 60, env=context.env, capture_output=True)
         time.sleep(slowness.seconds(1.0))
         x_client(context, "xdotool", "key", "Escape")
         code = program.wait_exit(timeout=120)

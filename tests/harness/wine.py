@@ -12,9 +12,8 @@ changes the template."""
 import fcntl
 import os
 import shutil
-import subprocess
 
-from harness.slowness import seconds
+from harness.xserver import bounded_run
 
 # What a finished prefix holds: wineboot puts kernel32.dll there last of
 # the files every program needs.
@@ -44,10 +43,10 @@ def make_template(template, env):
         building = template + ".new"
         shutil.rmtree(building, ignore_errors=True)
         settings = dict(env, **wine_settings(building))
-        booted = subprocess.run(["wineboot", "--init"], env=settings, capture_output=True,
-                                text=True, timeout=seconds(WINEBOOT_TIMEOUT))
+        booted = bounded_run(["wineboot", "--init"], WINEBOOT_TIMEOUT, env=settings,
+                             capture_output=True, text=True)
         # wineboot returns while its server still writes the registry out.
-        subprocess.run(["wineserver", "--wait"], env=settings, timeout=seconds(WINEBOOT_TIMEOUT))
+        bounded_run(["wineserver", "--wait"], WINEBOOT_TIMEOUT, env=settings)
         if booted.returncode != 0 or not os.path.exists(os.path.join(building, FINISHED_MARK)):
             shutil.rmtree(building, ignore_errors=True)
             raise SystemExit(f"error: wineboot could not make a Wine prefix "
@@ -60,7 +59,7 @@ def copy_template(template, prefix):
     """A new prefix at `prefix`: hard links to the template's files, real
     copies of those Wine may rewrite in place."""
     shutil.rmtree(prefix, ignore_errors=True)
-    subprocess.run(["cp", "-a", "--link", template, prefix], check=True)
+    bounded_run(["cp", "-a", "--link", template, prefix], 60, check=True)
     for name in COPIED:
         path = os.path.join(prefix, name)
         if os.path.isfile(path) and not os.path.islink(path):
@@ -83,5 +82,4 @@ def prepare_wine(work, env):
 
 def end_wine(settings, env):
     """Ends the run's Wine server (it would linger a few seconds)."""
-    subprocess.run(["wineserver", "--kill"], env=dict(env, **settings), capture_output=True,
-                   timeout=seconds(60))
+    bounded_run(["wineserver", "--kill"], 60, env=dict(env, **settings), capture_output=True)

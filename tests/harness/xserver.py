@@ -84,15 +84,23 @@ def unreachable_display():
     raise SystemExit("error: every display number from 990 to 1099 is held")
 
 
+def bounded_run(args, timeout=20, **options):
+    """Runs a command to its end (an X client, an image tool) with
+    subprocess.run's options and returns what subprocess.run returns. An X
+    client blocks for as long as the server holds it (a grab, a server
+    that stopped answering): past timeout, the seconds the command may take
+    on an unloaded machine, it is killed and the check fails, naming it."""
+    limit = slowness.seconds(timeout)
+    try:
+        return subprocess.run(list(args), timeout=limit, **options)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"waited {limit:.0f} s for {' '.join(args)} to end") from None
+
+
 def x_client(context, *args, timeout=20):
     """Runs an X client on the run's display; returns its standard output.
     timeout: the seconds it may take on an unloaded machine."""
-    limit = slowness.seconds(timeout)
-    try:
-        result = subprocess.run(list(args), env=context.env, capture_output=True, text=True,
-                                timeout=limit)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"waited {limit:.0f} s for {' '.join(args)} to end") from None
+    result = bounded_run(args, timeout, env=context.env, capture_output=True, text=True)
     if result.returncode != 0:
         raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
     return result.stdout

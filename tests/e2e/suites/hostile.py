@@ -14,6 +14,7 @@ import dataclasses
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import time
 
@@ -21,8 +22,8 @@ from harness.program import REPORT, TORN_DOWN, Program, own_command, program_com
 from harness.runner import check
 from harness.slowness import seconds
 from harness.suite import Refused, Suite
-from harness.xserver import (start_xvfb, stop_server, unreachable_display, windows_named,
-                             x_client)
+from harness.xserver import (bounded_run, start_xvfb, stop_server, unreachable_display,
+                             windows_named, x_client)
 
 TIMEOUT = 30  # seconds a program gets to end once asked
 
@@ -35,13 +36,26 @@ class OwnServer:
         self.server = start_xvfb(*options)
         self.display = self.server.display
         self.context = dataclasses.replace(context, env=dict(context.env, DISPLAY=self.display))
+        self.holder = None  # the killed server's display name, held
 
     def kill(self):
         """Kills the server as a crash would (SIGKILL), then removes the
-        socket it leaves, so that its display number is free again."""
+        socket file it leaves. Its display number stays held until the
+        `with` block ends: an Xvfb that another run starts meanwhile takes
+        the lowest free number, and a program that had not connected yet
+        when the server died would reach that server and draw there, never
+        learning that its own had gone. The name is held by a socket bound
+        and not listening, which refuses every connection."""
         if self.server.running():
             os.kill(self.server.pid, signal.SIGCONT)  # were it stopped
         stop_server(self.server, signal.SIGKILL)
+        holder = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            holder.bind(f"\0/tmp/.X11-unix/X{self.display[1:]}")
+        except OSError:  # another server has the number, and its socket file is its own
+            holder.close()
+            return
+        self.holder = holder
         socket_path = f"/tmp/.X11-unix/X{self.display[1:]}"
         if os.path.exists(socket_path):
             os.remove(socket_path)
@@ -53,6 +67,8 @@ class OwnServer:
         if self.server.running():
             os.kill(self.server.pid, signal.SIGCONT)
         stop_server(self.server)
+        if self.holder is not None:
+            self.holder.close()
 
 
 def ending_name(code):
@@ -64,8 +80,8 @@ def boxes_shown(context):
     box may get the id of an earlier one, never while that one is shown.
     A look that fails (xwininfo could not connect, as happened once in a
     loaded run) sees none: the callers look again until their deadline."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=context.env, capture_output=True,
-                          text=True, timeout=seconds(20)).stdout
+    tree = bounded_run(["xwininfo", "-root", "-tree"], env=context.env, capture_output=True,
+                       text=True).stdout
     return [" ".join(line.split()[:1] + line.split()[-2:]) for line in tree.splitlines()
             if line.strip().startswith("0x") and ' "Error":' in line]
 
@@ -85,10 +101,9 @@ def answer_boxes(run, on_box=None, timeout=60):
         seen += 1
         window = box.split()[0]
         if on_box is None or not on_box(run, window, seen):
-            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=run.context.env,
-                           capture_output=True, timeout=seconds(20))
-            subprocess.run(["xdotool", "key", "Return"], env=run.context.env, capture_output=True,
-                           timeout=seconds(20))
+            bounded_run(["xdotool", "windowfocus", "--sync", window], env=run.context.env,
+                        capture_output=True)
+            bounded_run(["xdotool", "key", "Return"], env=run.context.env, capture_output=True)
         gone = time.time() + seconds(10)
         while box in boxes_shown(run.context) and time.time() < gone:
             time.sleep(0.1)

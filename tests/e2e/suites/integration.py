@@ -7,7 +7,6 @@ import dataclasses
 import os
 import re
 import signal
-import subprocess
 import threading
 import time
 
@@ -17,7 +16,7 @@ from harness.program import SETTLE, TITLE, Program, start_still_program
 from harness.runner import check
 from harness.slowness import seconds
 from harness.suite import Suite
-from harness.xserver import start_xvfb, stop_server, windows_named, x_client
+from harness.xserver import bounded_run, start_xvfb, stop_server, windows_named, x_client
 
 SCALE = 2  # the high-dpi server's scale: 192 dpi
 # The desktop entry is installed as velquist.desktop: a compositor finds it,
@@ -29,13 +28,13 @@ ICON_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
 
 def rgba_images_of_icon(path):
     """The images of an icon file as [(width, height, bytes of RGBA)]."""
-    listed = subprocess.run(["identify", "-format", "%w %h\n", "ico:" + path],
-                            capture_output=True, text=True, check=True).stdout.split("\n")
+    listed = bounded_run(["identify", "-format", "%w %h\n", "ico:" + path],
+                         capture_output=True, text=True, check=True).stdout.split("\n")
     images = []
     for index, line in enumerate(filter(None, listed)):
         width, height = map(int, line.split())
-        data = subprocess.run(["convert", f"ico:{path}[{index}]", "-depth", "8", "rgba:-"],
-                              capture_output=True, check=True).stdout
+        data = bounded_run(["convert", f"ico:{path}[{index}]", "-depth", "8", "rgba:-"],
+                           capture_output=True, check=True).stdout
         images.append((width, height, data))
     return images
 
@@ -73,8 +72,8 @@ def client_shot(context, program, name):
     left, top, width, height = program.geometry()
     screenshot(context, name + ".whole.png")
     path = os.path.join(context.work, name)
-    subprocess.run(["convert", os.path.join(context.work, name + ".whole.png"), "-crop",
-                    f"{width}x{height}+{left}+{top}", "+repage", path], check=True)
+    bounded_run(["convert", os.path.join(context.work, name + ".whole.png"), "-crop",
+                 f"{width}x{height}+{left}+{top}", "+repage", path], check=True)
     return path
 
 
@@ -82,11 +81,11 @@ def image_difference(path_a, path_b, shrink_b=1):
     """Fraction of pixels that differ by more than 40 in a channel between two
     images of one size (the second shrunk by shrink_b first)."""
     def rgb(path, shrink):
-        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
-                              text=True, check=True).stdout.split()
+        size = bounded_run(["identify", "-format", "%w %h", path], capture_output=True,
+                           text=True, check=True).stdout.split()
         width, height = int(size[0]) // shrink, int(size[1]) // shrink
-        data = subprocess.run(["convert", path, "-resize", f"{width}x{height}!", "-depth", "8",
-                               "rgb:-"], capture_output=True, check=True).stdout
+        data = bounded_run(["convert", path, "-resize", f"{width}x{height}!", "-depth", "8",
+                            "rgb:-"], capture_output=True, check=True).stdout
         return width, height, data
     a = rgb(path_a, 1)
     b = rgb(path_b, shrink_b)

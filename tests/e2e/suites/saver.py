@@ -42,7 +42,7 @@ from harness.program import REPORT, TITLE, TORN_DOWN, Program, own_command, prog
 from harness.runner import Failure, check
 from harness.slowness import seconds, wait_for
 from harness.suite import Refused, Suite
-from harness.xserver import window_box, windows_named, x_client
+from harness.xserver import bounded_run, window_box, windows_named, x_client
 
 SWAPPED = re.compile(r"win32 layer: (\d+) frames swapped")
 TEST_USER = "velquist-e2e"  # the ordinary user the daemon runs as, under root
@@ -227,9 +227,9 @@ def daemon_user():
     except KeyError:
         # Another run beside this one may make the user at the same moment:
         # its useradd or ours fails, and the user is there all the same.
-        made = subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir",
-                               "/nonexistent", "--shell", "/usr/sbin/nologin", TEST_USER],
-                              capture_output=True, text=True)
+        made = bounded_run(["useradd", "--system", "--no-create-home", "--home-dir",
+                            "/nonexistent", "--shell", "/usr/sbin/nologin", TEST_USER],
+                           60, capture_output=True, text=True)
         try:
             entry = pwd.getpwnam(TEST_USER)
         except KeyError:
@@ -310,13 +310,13 @@ def check_xscreensaver_daemon_runs_the_hack(context):
             return text.read()
 
     def command(*arguments):
-        result = subprocess.run(["xscreensaver-command", *arguments], env=env,
-                                capture_output=True, text=True, timeout=seconds(30), **owner)
+        result = bounded_run(["xscreensaver-command", *arguments], 30, env=env,
+                             capture_output=True, text=True, **owner)
         check(result.returncode == 0, f"xscreensaver-command {arguments[0]}: {result.stderr}")
 
     try:
-        wait_for(lambda: subprocess.run(["xscreensaver-command", "-time"], env=env,
-                                        capture_output=True, **owner).returncode == 0,
+        wait_for(lambda: bounded_run(["xscreensaver-command", "-time"], 30, env=env,
+                                     capture_output=True, **owner).returncode == 0,
                  30, "the daemon")
         command("-activate")
         wait_for(lambda: frames_drawn(daemon_log()) > 0, 60, "the hack's first frame")
@@ -452,10 +452,10 @@ def preview_picture(context, width, height):
              if line.strip().startswith("0x") and f" {width}x{height}+0+0 " in line + " "
              and "preview host" not in line]
     check(found, f"no {width}x{height} window of the preview")
-    data = subprocess.run(["import", "-window", found[0], "-depth", "8", "ppm:-"], env=context.env,
-                          capture_output=True, timeout=seconds(30)).stdout
+    data = bounded_run(["import", "-window", found[0], "-depth", "8", "ppm:-"], 30,
+                       env=context.env, capture_output=True).stdout
     path = os.path.join(context.work, f"preview_{width}x{height}.png")
-    subprocess.run(["convert", "ppm:-", path], input=data, check=True)
+    bounded_run(["convert", "ppm:-", path], 30, input=data, check=True)
     return read_ppm(data)
 
 
