@@ -9,8 +9,9 @@
  *                the window's client size and where its client area is on
  *                the screen
  *   resize W H   gives the window a W x H client area
- *   destroy      destroys the window, waits for the saver to end and
- *                answers "exit CODE" (or "exit timeout")
+ *   destroy [S]  destroys the window, waits for the saver to end (up to S
+ *                seconds, 60 when not given) and answers "exit CODE" (or
+ *                "exit timeout")
  *
  * Standard input is read on a thread of its own, so that the window goes on
  * answering its messages (the saver's child window sends it some). */
@@ -77,10 +78,13 @@ static void Answer(const char* command) {
         SetClientSize(width, height);
         printf("resized\n");
     } else if (strncmp(command, "destroy", 7) == 0) {
+        int waitSeconds = 60;
+        sscanf(command + 7, "%d", &waitSeconds);
         DestroyWindow(host);
         host = NULL;
         DWORD code = 0;
-        if (saver.hProcess != NULL && WaitForSingleObject(saver.hProcess, 60000) == WAIT_OBJECT_0 &&
+        if (saver.hProcess != NULL &&
+            WaitForSingleObject(saver.hProcess, (DWORD)waitSeconds * 1000) == WAIT_OBJECT_0 &&
             GetExitCodeProcess(saver.hProcess, &code)) {
             printf("exit %lu\n", code);
         } else {

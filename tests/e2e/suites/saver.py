@@ -487,7 +487,7 @@ def check_preview_child_sized_and_drawn_off_screen(context):
         time.sleep(seconds(1.0))
         shows_watch(preview_picture(context, 480, 360), (0, 0, 480, 360))
 
-        answer = host.ask("destroy")
+        answer = host.ask(f"destroy {round(seconds(60))}")
         check(answer == ["exit", "0"], f"after the host destroyed its window: {answer}")
 
 
