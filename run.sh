@@ -11,7 +11,7 @@ if [ "${1:-}" = "--web" ]; then
   case "$port" in
     ''|*[!0-9]*) echo "error: the port must be a number: $port" >&2; exit 2 ;;
   esac
-  install_package_groups web
+  install_package_groups build web
   cmake --preset web >/dev/null
   cmake --build --preset web --target velquist -j"$(nproc)"
   echo "The watch is served at http://127.0.0.1:$port/velquist.html (Ctrl+C ends the server)"
