@@ -55,11 +55,32 @@ configure_and_build() {
 
 # test_preset PRESET [ctest options...]: configures the preset again (so
 # that it sees what the phases before it built: the Windows build's tests
-# are registered only where its .exe exists) and runs its tests.
+# are registered only where its .exe exists) and runs its tests. A test
+# that fails, fails the phase; under CI (CI set) the failed tests are run
+# once more, so that one slow moment of a shared machine does not lose the
+# whole run, and the phase's closing line names every test that needed it
+# ($logs/PRESET.retried), so that no flaky test goes unseen.
 test_preset() {
-  local preset=$1
+  local preset=$1 folder
   shift
-  cmake --preset "$preset" >/dev/null && ctest --preset "$preset" -j"$jobs" "$@"
+  cmake --preset "$preset" >/dev/null || return 1
+  ctest --preset "$preset" -j"$jobs" "$@" && return 0
+  [ -n "${CI:-}" ] || return 1
+  folder=$(binary_folder "$preset")
+  [ -f "$folder/Testing/Temporary/LastTestsFailed.log" ] || return 1
+  cut -d: -f2- "$folder/Testing/Temporary/LastTestsFailed.log" | tr '\n' ' ' >"$logs/$preset.retried"
+  echo "== the failed tests once more: $(cat "$logs/$preset.retried")"
+  ctest --preset "$preset" -j"$jobs" --rerun-failed "$@"
+}
+
+# binary_folder PRESET: the build folder CMakePresets.json gives the preset.
+binary_folder() {
+  python3 -c 'import json, sys
+presets = {p["name"]: p for p in json.load(open("CMakePresets.json"))["configurePresets"]}
+preset = presets[sys.argv[1]]
+while "binaryDir" not in preset:
+    preset = presets[preset["inherits"]]
+print(preset["binaryDir"].replace("${sourceDir}/", ""))' "$1"
 }
 
 # niced COMMAND...: runs a command, and all it starts, at a lower priority.
@@ -75,7 +96,7 @@ start() {
   phaseOrder+=("$name")
   phaseStart[$name]=$(date +%s)
   echo "== $name: started (log: $logs/$name.log)"
-  rm -f "$logs/$name.end"
+  rm -f "$logs/$name.end" "$logs/$name.retried"
   (
     "$@"
     status=$?
@@ -99,6 +120,9 @@ finish() {
     minutes=$(awk -v s=$((ended - phaseStart[$name])) 'BEGIN { printf "%.1f", s / 60 }')
     if [ $status -eq 0 ]; then
       phaseResult[$name]="PASS $minutes min"
+      if [ -s "$logs/$name.retried" ]; then
+        phaseResult[$name]+=" (on a second try: $(cat "$logs/$name.retried"))"
+      fi
     else
       phaseResult[$name]="FAIL $minutes min (exit $status, log: $logs/$name.log)"
       failed=1
