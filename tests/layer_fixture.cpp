@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -219,4 +220,22 @@ int WaitChild(pid_t child, int seconds) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     return -1;
+}
+
+// Minutes east of UTC that GetLocalTime shows now (taken again when a
+// minute boundary falls between the two readings).
+int LocalMinutesEastOfUtc() {
+    for (;;) {
+        const time_t before = time(nullptr);
+        SYSTEMTIME local = {};
+        GetLocalTime(&local);
+        const time_t after = time(nullptr);
+        if (before / 60 != after / 60) {
+            continue;
+        }
+        struct tm utc = {};
+        gmtime_r(&before, &utc);
+        const int difference = (local.wHour * 60 + local.wMinute) - (utc.tm_hour * 60 + utc.tm_min);
+        return ((difference + 720) % 1440 + 1440) % 1440 - 720;
+    }
 }

@@ -103,4 +103,8 @@ pid_t StartSelf(const std::string& display, const std::vector<std::string>& argu
 // after that and returns -1 (also when it did not exit by itself).
 int WaitChild(pid_t child, int seconds);
 
+// Minutes east of UTC that GetLocalTime shows now (taken again when a
+// minute boundary falls between the two readings).
+int LocalMinutesEastOfUtc();
+
 #endif

@@ -274,24 +274,6 @@ TEST(LocalTimeTest, ANonRegularZoneFileIsNotRead) {
     tzset();
 }
 
-// Minutes east of UTC that GetLocalTime shows now (taken again when a
-// minute boundary falls between the two readings).
-static int LocalMinutesEastOfUtc() {
-    for (;;) {
-        const time_t before = time(nullptr);
-        SYSTEMTIME local = {};
-        GetLocalTime(&local);
-        const time_t after = time(nullptr);
-        if (before / 60 != after / 60) {
-            continue;
-        }
-        struct tm utc = {};
-        gmtime_r(&before, &utc);
-        const int difference = (local.wHour * 60 + local.wMinute) - (utc.tm_hour * 60 + utc.tm_min);
-        return ((difference + 720) % 1440 + 1440) % 1440 - 720;
-    }
-}
-
 // The zone file changes while the program runs (as when the system's zone
 // is set anew): within about a second the local time follows it, as it does
 // on Windows, although the C library reads a zone once.

@@ -13,24 +13,7 @@
 #include <string>
 
 #include "platform/win32.h"
-
-// Minutes east of UTC that GetLocalTime shows now (taken again when a
-// minute boundary falls between the two readings).
-static int LocalMinutesEastOfUtc() {
-    for (;;) {
-        const time_t before = time(nullptr);
-        SYSTEMTIME local = {};
-        GetLocalTime(&local);
-        const time_t after = time(nullptr);
-        if (before / 60 != after / 60) {
-            continue;
-        }
-        struct tm utc = {};
-        gmtime_r(&before, &utc);
-        const int difference = (local.wHour * 60 + local.wMinute) - (utc.tm_hour * 60 + utc.tm_min);
-        return ((difference + 720) % 1440 + 1440) % 1440 - 720;
-    }
-}
+#include "tests/layer_fixture.h"
 
 static void Shell(const std::string& command) {
     ASSERT_EQ(system(command.c_str()), 0) << command;
